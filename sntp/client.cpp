@@ -1,0 +1,78 @@
+#include "sntp/client.h"
+
+#include "sntp/packet.h"
+#include "sntp/socket.h"
+
+namespace {
+
+// Closes the socket without disturbing the error that ended the query.
+BOOL Fail(CSNTPSocket& socket) {
+    const DWORD error = GetLastError();
+    socket.Close();
+    SetLastError(error);
+    return FALSE;
+}
+
+BOOL FailWith(CSNTPSocket& socket, DWORD error) {
+    socket.Close();
+    SetLastError(error);
+    return FALSE;
+}
+
+bool WaitReadable(const CSNTPSocket& socket, DWORD timeoutMs) {
+    winsock::fd_set readable;
+    winsock::FdZero(&readable);
+    winsock::FdSet(socket.Handle(), &readable);
+    const timeval limit{static_cast<time_t>(timeoutMs / 1000),
+                        static_cast<suseconds_t>(timeoutMs % 1000 * 1000)};
+    return winsock::select(0, &readable, nullptr, nullptr, &limit) > 0;
+}
+
+void ComputeOffsetAndDelay(SNTPResponse& r) {
+    const auto d = CSNTPTimestamp::Difference;
+    r.roundTripDelay = d(r.destinationTime, r.originateTime) - d(r.transmitTime, r.receiveTime);
+    r.localClockOffset =
+        (d(r.transmitTime, r.destinationTime) + d(r.receiveTime, r.originateTime)) * 0.5;
+}
+
+} // namespace
+
+BOOL CSNTPClient::QueryServer(const std::wstring& host, SNTPResponse& response) const {
+    CSNTPSocket socket(winsock::socket(AF_INET, SOCK_DGRAM, 0));
+    if (!socket.IsValid())
+        return FALSE;
+    if (!socket.Connect(host))
+        return Fail(socket);
+
+    const CSNTPTimestamp sent = CSNTPTimestamp::Now();
+    const SNTPRequest request = BuildRequest(sent);
+    if (winsock::send(socket.Handle(), reinterpret_cast<const char*>(request.data()),
+                      int(request.size()), 0) == winsock::SOCKET_ERROR)
+        return Fail(socket);
+
+    if (!WaitReadable(socket, m_timeoutMs))
+        return FailWith(socket, WSAETIMEDOUT);
+    response.destinationTime = CSNTPTimestamp::Now();
+
+    SNTPReplyBuffer reply{};
+    int received = winsock::recv(socket.Handle(), reinterpret_cast<char*>(reply.data()),
+                                 int(reply.size()), 0);
+    if (received == 0)
+        return Fail(socket);
+    if (received == winsock::SOCKET_ERROR) {
+        if (GetLastError() != WSAEMSGSIZE)
+            return Fail(socket);
+        received = int(reply.size()); // a longer datagram: its first bytes are here
+    }
+    if (!IsValidReply(reply, std::size_t(received), sent))
+        return FailWith(socket, replyRefusedError);
+
+    response.leapIndicator = LeapIndicator(reply);
+    response.stratum = Stratum(reply);
+    response.originateTime = TimestampAt(reply, originateOffset);
+    response.receiveTime = TimestampAt(reply, receiveOffset);
+    response.transmitTime = TimestampAt(reply, transmitOffset);
+    ComputeOffsetAndDelay(response);
+    socket.Close();
+    return TRUE;
+}

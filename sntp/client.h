@@ -1,0 +1,31 @@
+// One SNTP exchange with a server: a single request, one reply awaited for a bounded time,
+// the reply refused unless it is a valid answer to that request.
+#pragma once
+
+#include "sntp/timestamp.h"
+
+#include <string>
+
+struct SNTPResponse {
+    int leapIndicator;
+    int stratum;
+    CSNTPTimestamp originateTime;   // T1: our request's transmit time, echoed
+    CSNTPTimestamp receiveTime;     // T2: the request's arrival at the server
+    CSNTPTimestamp transmitTime;    // T3: the reply's departure from the server
+    CSNTPTimestamp destinationTime; // T4: the reply's arrival here
+    double roundTripDelay;          // seconds
+    double localClockOffset;        // seconds to add to the local clock
+};
+
+// The last error for a reply that is not a valid answer to the request.
+inline constexpr DWORD replyRefusedError = ERROR_INVALID_DATA;
+
+class CSNTPClient {
+public:
+    CSNTPClient() = default;
+
+    // TRUE with the record filled, or FALSE with the reason as the thread's last error.
+    BOOL QueryServer(const std::wstring& host, SNTPResponse& response) const;
+
+    DWORD m_timeoutMs = 5000;
+};

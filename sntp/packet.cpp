@@ -1,0 +1,46 @@
+#include "sntp/packet.h"
+
+namespace {
+
+constexpr std::uint8_t clientRequestByte = 0x1B; // leap 0, version 3, mode 3
+constexpr int serverMode = 4;
+constexpr int leapUnsynchronised = 3;
+
+std::uint32_t WordAt(const std::uint8_t* bytes) {
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
+           std::uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+void PutWord(std::uint8_t* bytes, std::uint32_t word) {
+    bytes[0] = std::uint8_t(word >> 24);
+    bytes[1] = std::uint8_t(word >> 16);
+    bytes[2] = std::uint8_t(word >> 8);
+    bytes[3] = std::uint8_t(word);
+}
+
+} // namespace
+
+SNTPRequest BuildRequest(CSNTPTimestamp transmit) {
+    SNTPRequest request{};
+    request[0] = clientRequestByte;
+    PutWord(&request[transmitOffset], transmit.Seconds());
+    PutWord(&request[transmitOffset + 4], transmit.Fraction());
+    return request;
+}
+
+int LeapIndicator(const SNTPReplyBuffer& reply) { return reply[0] >> 6; }
+
+int Stratum(const SNTPReplyBuffer& reply) { return reply[1]; }
+
+CSNTPTimestamp TimestampAt(const SNTPReplyBuffer& reply, std::size_t offset) {
+    return CSNTPTimestamp(WordAt(&reply[offset]), WordAt(&reply[offset + 4]));
+}
+
+bool IsValidReply(const SNTPReplyBuffer& reply, std::size_t received,
+                  CSNTPTimestamp requestSent) {
+    const int stratum = Stratum(reply);
+    return received >= sntpHeaderSize && (reply[0] & 0x07) == serverMode && stratum >= 1 &&
+           stratum <= 15 && LeapIndicator(reply) != leapUnsynchronised &&
+           TimestampAt(reply, transmitOffset).Value() != 0 &&
+           TimestampAt(reply, originateOffset) == requestSent;
+}

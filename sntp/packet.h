@@ -1,0 +1,33 @@
+// The SNTP wire format: the client's request and the checks every reply must pass before any
+// of its fields is used.
+#pragma once
+
+#include "sntp/timestamp.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr std::size_t sntpHeaderSize = 48;
+// The header plus a key identifier and a message digest.
+inline constexpr std::size_t sntpReplyBufferSize = 68;
+
+using SNTPRequest = std::array<std::uint8_t, sntpHeaderSize>;
+using SNTPReplyBuffer = std::array<std::uint8_t, sntpReplyBufferSize>;
+
+// Leap indicator 0, version 3, mode 3 (client); the transmit time in bytes 40 to 47.
+SNTPRequest BuildRequest(CSNTPTimestamp transmit);
+
+// The client checks: at least a header received, mode 4 (server), stratum 1 to 15, leap
+// indicator not 3 (unsynchronised), a transmit time, and the originate time echoing the
+// request's transmit time.
+bool IsValidReply(const SNTPReplyBuffer& reply, std::size_t received, CSNTPTimestamp requestSent);
+
+int LeapIndicator(const SNTPReplyBuffer& reply);
+int Stratum(const SNTPReplyBuffer& reply);
+// The timestamp whose seconds word starts at the given byte.
+CSNTPTimestamp TimestampAt(const SNTPReplyBuffer& reply, std::size_t offset);
+
+inline constexpr std::size_t originateOffset = 24;
+inline constexpr std::size_t receiveOffset = 32;
+inline constexpr std::size_t transmitOffset = 40;

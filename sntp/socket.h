@@ -1,0 +1,27 @@
+// A UDP socket owned for the length of one query.
+#pragma once
+
+#include "sync/platform.h"
+
+#include <string>
+
+inline constexpr unsigned short sntpPort = 123;
+
+class CSNTPSocket {
+public:
+    explicit CSNTPSocket(winsock::SOCKET handle) : m_handle(handle) {}
+    ~CSNTPSocket() { Close(); }
+    CSNTPSocket(const CSNTPSocket&) = delete;
+    CSNTPSocket& operator=(const CSNTPSocket&) = delete;
+
+    bool IsValid() const { return m_handle != winsock::INVALID_SOCKET; }
+    winsock::SOCKET Handle() const { return m_handle; }
+
+    // Resolves the host (a name or a dotted IPv4 address) and connects to its port 123.
+    // FALSE with the reason as the thread's last error.
+    BOOL Connect(const std::wstring& host);
+    void Close();
+
+private:
+    winsock::SOCKET m_handle;
+};

@@ -1,0 +1,94 @@
+#include "sntp/timestamp.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr double fractionToMilliseconds = 1000 / 4294967295.0;
+constexpr double fractionToSeconds = 1 / 4294967295.0;
+constexpr double secondsToFraction = 4294967295.0;
+constexpr std::uint64_t eraLength = std::uint64_t(1) << 32;
+
+// entry[ms] = ms × 2^32 / 1000, rounded to nearest, so Now needs no division.
+constexpr std::array<std::uint32_t, 1000> MakeMillisecondTable() {
+    std::array<std::uint32_t, 1000> table{};
+    for (std::uint64_t ms = 0; ms < 1000; ++ms)
+        table[ms] = std::uint32_t((ms * eraLength + 500) / 1000);
+    return table;
+}
+constexpr std::array<std::uint32_t, 1000> millisecondFraction = MakeMillisecondTable();
+static_assert(millisecondFraction[1] == 4294967 && millisecondFraction[2] == 8589935 &&
+              millisecondFraction[500] == 2147483648u && millisecondFraction[999] == 4290672329u);
+
+// Breaks seconds since 1900-01-01 (beyond era 0 where the caller says so) into the record.
+// The day count stays below 75 000, so every intermediate value fits in 32 signed bits.
+SYSTEMTIME BreakDown(std::uint64_t seconds, std::uint32_t fraction) {
+    auto ms = static_cast<std::uint32_t>(fraction * fractionToMilliseconds + 0.5);
+    if (ms == 1000) { // the top 2147484 fractions round up to the next second
+        ms = 0;
+        ++seconds;
+    }
+    const auto days = static_cast<std::int32_t>(seconds / 86400);
+    const std::int32_t n = 4 * days + 2775608;
+    const std::int32_t century = (n - 1) / 146097;
+    const std::int32_t q = ((n - 146097 * century - 1) / 4) * 4;
+    const std::int32_t yy = (q + 3) / 1461;
+    const std::int32_t v = (q - 1461 * yy + 7) / 4;
+    const std::int32_t mm = (5 * v - 3) / 153;
+    const std::int32_t day = (5 * v - 153 * mm + 2) / 5;
+    std::int32_t year = 100 * century + yy;
+    std::int32_t month = mm + 3;
+    if (mm >= 10) {
+        month = mm - 9;
+        ++year;
+    }
+    return SYSTEMTIME{static_cast<WORD>(year),
+                      static_cast<WORD>(month),
+                      static_cast<WORD>((days + 2415022) % 7),
+                      static_cast<WORD>(day),
+                      static_cast<WORD>(seconds / 3600 % 24),
+                      static_cast<WORD>(seconds / 60 % 60),
+                      static_cast<WORD>(seconds % 60),
+                      static_cast<WORD>(ms)};
+}
+
+} // namespace
+
+CSNTPTimestamp CSNTPTimestamp::Now() {
+    SYSTEMTIME t;
+    GetSystemTime(&t);
+    const std::int64_t year = t.wMonth <= 2 ? t.wYear - 1 : t.wYear;
+    const std::int64_t monthTerm = (153 * t.wMonth - 457 + (t.wMonth <= 2 ? 1836 : 0)) / 5;
+    const std::int64_t c = year / 100;
+    const std::int64_t r = year - 100 * c;
+    const std::int64_t dayNumber = t.wDay + monthTerm + (r * 1461) / 4 + (c * 146097) / 4;
+    const std::int64_t days = dayNumber - 693902;
+    const std::int64_t seconds = ((days * 24 + t.wHour) * 60 + t.wMinute) * 60 + t.wSecond;
+    return CSNTPTimestamp(static_cast<std::uint32_t>(seconds),
+                          millisecondFraction[t.wMilliseconds < 1000 ? t.wMilliseconds : 999]);
+}
+
+double CSNTPTimestamp::Difference(CSNTPTimestamp a, CSNTPTimestamp b) {
+    if (a.m_value < b.m_value)
+        return -Difference(b, a);
+    const CSNTPTimestamp d(a.m_value - b.m_value);
+    return double(d.Seconds()) + double(d.Fraction()) * fractionToSeconds;
+}
+
+SYSTEMTIME CSNTPTimestamp::ToSystemTime() const { return BreakDown(Seconds(), Fraction()); }
+
+SYSTEMTIME CSNTPTimestamp::ToSystemTimeForClock() const {
+    const std::uint64_t era = Seconds() < 0x80000000u ? eraLength : 0;
+    return BreakDown(era + Seconds(), Fraction());
+}
+
+CSNTPTimestamp CSNTPTimestamp::AddSeconds(double x) const {
+    double whole;
+    const double frac = std::modf(std::fabs(x), &whole);
+    // fmod is exact, so this is the whole seconds modulo 2^32 for any size of x.
+    const auto wholeSeconds = static_cast<std::uint64_t>(std::fmod(whole, double(eraLength)));
+    const std::uint64_t delta =
+        (wholeSeconds << 32) + static_cast<std::uint32_t>(frac * secondsToFraction);
+    return CSNTPTimestamp(x >= 0.0 ? m_value + delta : m_value - delta);
+}

@@ -1,0 +1,56 @@
+#include "sync/synchronise_clock.h"
+
+#include "sntp/client.h"
+#include "sync/status_text.h"
+
+namespace {
+
+// Raises the system-time privilege, sets the clock, and lowers the privilege again on every
+// path on which raising it was attempted. TRUE only when the clock was set.
+BOOL SetClockWithPrivilege(const CSNTPTimestamp& newTime) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+        if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
+            return FALSE;
+        // A system without security tokens: the clock call alone decides.
+        SetLastError(ERROR_SUCCESS);
+        const SYSTEMTIME record = newTime.ToSystemTimeForClock();
+        return SetSystemTime(&record);
+    }
+
+    BOOL set = FALSE;
+    TOKEN_PRIVILEGES privileges{1, {{{0, 0}, 0}}};
+    if (LookupPrivilegeValueW(nullptr, SE_SYSTEMTIME_NAME, &privileges.Privileges[0].Luid)) {
+        privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        if (AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr)) {
+            const SYSTEMTIME record = newTime.ToSystemTimeForClock();
+            set = SetSystemTime(&record);
+        }
+        privileges.Privileges[0].Attributes &= ~SE_PRIVILEGE_ENABLED;
+        AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    }
+    CloseHandle(token);
+    return set;
+}
+
+std::wstring SuccessTextNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return SuccessText(local);
+}
+
+} // namespace
+
+std::wstring SynchroniseClock(const std::wstring& server) {
+    CSNTPClient client;
+    SNTPResponse response{};
+    if (!client.QueryServer(server, response))
+        return RetrieveFailureText(GetLastError());
+
+    // Computed once, before the privilege work, whose duration is not added.
+    const CSNTPTimestamp newTime = CSNTPTimestamp::Now().AddSeconds(response.localClockOffset);
+    if (!SetClockWithPrivilege(newTime))
+        return SetFailureText();
+    return SuccessTextNow();
+}
