@@ -28,14 +28,14 @@ bool WaitReadable(const CSNTPSocket& socket, DWORD timeoutMs) {
     return winsock::select(0, &readable, nullptr, nullptr, &limit) > 0;
 }
 
+} // namespace
+
 void ComputeOffsetAndDelay(SNTPResponse& r) {
     const auto d = CSNTPTimestamp::Difference;
     r.roundTripDelay = d(r.destinationTime, r.originateTime) - d(r.transmitTime, r.receiveTime);
     r.localClockOffset =
         (d(r.transmitTime, r.destinationTime) + d(r.receiveTime, r.originateTime)) * 0.5;
 }
-
-} // namespace
 
 BOOL CSNTPClient::QueryServer(const std::wstring& host, SNTPResponse& response) const {
     CSNTPSocket socket(winsock::socket(AF_INET, SOCK_DGRAM, 0));
@@ -55,8 +55,8 @@ BOOL CSNTPClient::QueryServer(const std::wstring& host, SNTPResponse& response) 
     response.destinationTime = CSNTPTimestamp::Now();
 
     SNTPReplyBuffer reply{};
-    int received = winsock::recv(socket.Handle(), reinterpret_cast<char*>(reply.data()),
-                                 int(reply.size()), 0);
+    int received =
+        winsock::recv(socket.Handle(), reinterpret_cast<char*>(reply.data()), int(reply.size()), 0);
     if (received == 0)
         return Fail(socket);
     if (received == winsock::SOCKET_ERROR) {

@@ -17,11 +17,14 @@ struct SNTPResponse {
     double localClockOffset;        // seconds to add to the local clock
 };
 
+// Round-trip delay and local clock offset from the four timestamps.
+void ComputeOffsetAndDelay(SNTPResponse& response);
+
 // The last error for a reply that is not a valid answer to the request.
 inline constexpr DWORD replyRefusedError = ERROR_INVALID_DATA;
 
 class CSNTPClient {
-public:
+  public:
     CSNTPClient() = default;
 
     // TRUE with the record filled, or FALSE with the reason as the thread's last error.

@@ -28,16 +28,19 @@ SNTPRequest BuildRequest(CSNTPTimestamp transmit) {
     return request;
 }
 
-int LeapIndicator(const SNTPReplyBuffer& reply) { return reply[0] >> 6; }
+int LeapIndicator(const SNTPReplyBuffer& reply) {
+    return reply[0] >> 6;
+}
 
-int Stratum(const SNTPReplyBuffer& reply) { return reply[1]; }
+int Stratum(const SNTPReplyBuffer& reply) {
+    return reply[1];
+}
 
 CSNTPTimestamp TimestampAt(const SNTPReplyBuffer& reply, std::size_t offset) {
     return CSNTPTimestamp(WordAt(&reply[offset]), WordAt(&reply[offset + 4]));
 }
 
-bool IsValidReply(const SNTPReplyBuffer& reply, std::size_t received,
-                  CSNTPTimestamp requestSent) {
+bool IsValidReply(const SNTPReplyBuffer& reply, std::size_t received, CSNTPTimestamp requestSent) {
     const int stratum = Stratum(reply);
     return received >= sntpHeaderSize && (reply[0] & 0x07) == serverMode && stratum >= 1 &&
            stratum <= 15 && LeapIndicator(reply) != leapUnsynchronised &&

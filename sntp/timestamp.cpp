@@ -76,7 +76,9 @@ double CSNTPTimestamp::Difference(CSNTPTimestamp a, CSNTPTimestamp b) {
     return double(d.Seconds()) + double(d.Fraction()) * fractionToSeconds;
 }
 
-SYSTEMTIME CSNTPTimestamp::ToSystemTime() const { return BreakDown(Seconds(), Fraction()); }
+SYSTEMTIME CSNTPTimestamp::ToSystemTime() const {
+    return BreakDown(Seconds(), Fraction());
+}
 
 SYSTEMTIME CSNTPTimestamp::ToSystemTimeForClock() const {
     const std::uint64_t era = Seconds() < 0x80000000u ? eraLength : 0;

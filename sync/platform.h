@@ -24,9 +24,15 @@ using LPCSTR = const char*;
 inline constexpr BOOL FALSE = 0;
 inline constexpr BOOL TRUE = 1;
 
-constexpr WORD MAKEWORD(BYTE low, BYTE high) { return static_cast<WORD>(low | (high << 8)); }
-constexpr BYTE LOBYTE(WORD w) { return static_cast<BYTE>(w & 0xFF); }
-constexpr BYTE HIBYTE(WORD w) { return static_cast<BYTE>(w >> 8); }
+constexpr WORD MAKEWORD(BYTE low, BYTE high) {
+    return static_cast<WORD>(low | (high << 8));
+}
+constexpr BYTE LOBYTE(WORD w) {
+    return static_cast<BYTE>(w & 0xFF);
+}
+constexpr BYTE HIBYTE(WORD w) {
+    return static_cast<BYTE>(w >> 8);
+}
 
 // ---- Error numbers -------------------------------------------------------------------------
 
@@ -195,14 +201,15 @@ struct fd_set {
     UINT fd_count;
     SOCKET fd_array[fdSetCapacity];
 };
-inline void FdZero(fd_set* set) { set->fd_count = 0; }
+inline void FdZero(fd_set* set) {
+    set->fd_count = 0;
+}
 void FdSet(SOCKET s, fd_set* set);
 bool FdIsSet(SOCKET s, const fd_set* set);
 
 // nfds is ignored. On return each set holds only its ready sockets. Signals do not cut the
 // wait short.
-int select(int nfds, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet,
-           const timeval* timeout);
+int select(int nfds, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet, const timeval* timeout);
 
 // inet_addr, htons, htonl and ntohl are the C library's own, from <arpa/inet.h>: they mean the
 // same here, and glibc makes some of them macros, which no namespace can hold.

@@ -21,7 +21,9 @@ int Fail(DWORD error) {
     return SOCKET_ERROR;
 }
 
-int FailWithErrno() { return Fail(WsaErrorFromErrno(errno)); }
+int FailWithErrno() {
+    return Fail(WsaErrorFromErrno(errno));
+}
 
 // A datagram socket learns of a closed port on the peer from ICMP; the platform reports that
 // as a reset connection, not as a refused one.
@@ -80,7 +82,9 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
     return static_cast<int>(received);
 }
 
-int closesocket(SOCKET s) { return ::close(s) == 0 ? 0 : FailWithErrno(); }
+int closesocket(SOCKET s) {
+    return ::close(s) == 0 ? 0 : FailWithErrno();
+}
 
 void FdSet(SOCKET s, fd_set* set) {
     if (!FdIsSet(s, set) && set->fd_count < fdSetCapacity)

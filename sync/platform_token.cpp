@@ -53,7 +53,9 @@ bool ClockCapabilityPermitted() {
 
 } // namespace
 
-HANDLE GetCurrentProcess() { return currentProcess; }
+HANDLE GetCurrentProcess() {
+    return currentProcess;
+}
 
 BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token) {
     if (process != currentProcess || token == nullptr) {
@@ -130,4 +132,6 @@ BOOL CloseHandle(HANDLE handle) {
     return TRUE;
 }
 
-void LowerClockPrivilege() { SetClockCapability(CAP_EFFECTIVE, CAP_CLEAR); }
+void LowerClockPrivilege() {
+    SetClockCapability(CAP_EFFECTIVE, CAP_CLEAR);
+}

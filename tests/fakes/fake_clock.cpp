@@ -1,0 +1,52 @@
+#include "fake_platform.h"
+
+#include "sync/system_time_range.h"
+
+#include <algorithm>
+#include <ctime>
+
+FakePlatform& Fake() {
+    static FakePlatform fake;
+    return fake;
+}
+
+namespace {
+
+SYSTEMTIME RealClock() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::tm utc{};
+    ::gmtime_r(&now.tv_sec, &utc);
+    return SYSTEMTIME{WORD(utc.tm_year + 1900), WORD(utc.tm_mon + 1),       WORD(utc.tm_wday),
+                      WORD(utc.tm_mday),        WORD(utc.tm_hour),          WORD(utc.tm_min),
+                      WORD(utc.tm_sec),         WORD(now.tv_nsec / 1000000)};
+}
+
+} // namespace
+
+void GetSystemTime(SYSTEMTIME* time) {
+    FakePlatform& f = Fake();
+    if (f.readings.empty()) {
+        *time = RealClock();
+        return;
+    }
+    *time = f.readings[std::min(f.nextReading, f.readings.size() - 1)];
+    ++f.nextReading;
+}
+
+BOOL SetSystemTime(const SYSTEMTIME* time) {
+    FakePlatform& f = Fake();
+    f.calls.push_back("SetSystemTime");
+    f.lastErrorAtClockCall = GetLastError();
+    if (!IsValidSystemTime(*time)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Without tokens there is no privilege to hold.
+    if (!f.privilegeRaised && f.openTokenError != ERROR_CALL_NOT_IMPLEMENTED) {
+        SetLastError(ERROR_PRIVILEGE_NOT_HELD);
+        return FALSE;
+    }
+    f.clockSets.push_back(*time);
+    return TRUE;
+}

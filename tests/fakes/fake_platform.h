@@ -1,0 +1,28 @@
+// Stand-ins for the clock and the privilege calls, linked in place of the real ones so that
+// tests can script them, record their order, and never move the machine's clock.
+#pragma once
+
+#include "sync/platform.h"
+
+#include <string>
+#include <vector>
+
+struct FakePlatform {
+    // GetSystemTime returns these in turn, repeating the last; the real clock when empty.
+    std::vector<SYSTEMTIME> readings;
+    std::size_t nextReading = 0;
+
+    DWORD openTokenError = ERROR_SUCCESS; // OpenProcessToken fails with it when set
+    bool lookupFails = false;
+    bool adjustFails = false;
+    bool privilegePermitted = true; // raising succeeds only when permitted
+    bool privilegeRaised = false;
+
+    std::vector<std::string> calls;
+    std::vector<SYSTEMTIME> clockSets; // records the clock call accepted
+    DWORD lastErrorAtClockCall = 0xFFFFFFFF;
+
+    void Reset() { *this = FakePlatform{}; }
+};
+
+FakePlatform& Fake();

@@ -1,0 +1,99 @@
+#include "child_process.h"
+#include "chrony_server.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+// chronex-sync, always run without the right to set the clock.
+ProcessResult ChronexSync(std::vector<std::string> args) {
+    args.insert(args.begin(), CHRONEX_SYNC_PROGRAM);
+    return RunProgram(args);
+}
+
+TEST(ChronexSyncProgramTest, HelpVersionAndUsage) {
+    ProcessResult version = ChronexSync({"--version"});
+    EXPECT_EQ(0, version.exitStatus);
+    EXPECT_EQ("chronex-sync 1.0.0.1\n", version.out);
+
+    ProcessResult help = ChronexSync({"--help"});
+    EXPECT_EQ(0, help.exitStatus);
+    EXPECT_EQ(0u, help.out.find("Usage: chronex-sync [SERVER]\n")) << help.out;
+    EXPECT_EQ("", help.err);
+
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--bogus"}, {"--query"}, {"a", "b"}}) {
+        ProcessResult usage = ChronexSync(bad);
+        EXPECT_EQ(2, usage.exitStatus) << bad[0];
+        EXPECT_EQ(help.out, usage.err) << bad[0];
+        EXPECT_EQ("", usage.out) << bad[0];
+    }
+}
+
+TEST(ChronexSyncProgramTest, ServerNamesAreCheckedAsTheDialogChecksThem) {
+    const struct {
+        std::string name;
+        std::string err;
+    } cases[] = {
+        {"", "chronex-sync: Please enter the SNTP server name.\n"},
+        {" \t ", "chronex-sync: Please enter the SNTP server name.\n"},
+        {std::string(101, 'a'), "chronex-sync: Enter no more than 100 characters.\n"},
+        {std::string(101, ' '), "chronex-sync: Enter no more than 100 characters.\n"},
+    };
+    for (const auto& c : cases) {
+        ProcessResult r = ChronexSync({c.name});
+        EXPECT_EQ(1, r.exitStatus) << c.name;
+        EXPECT_EQ(c.err, r.err) << c.name;
+        EXPECT_EQ("", r.out) << c.name;
+    }
+    // 100 characters are taken; this name then fails to resolve.
+    ProcessResult longest = ChronexSync({std::string(96, 'a') + ".bad"});
+    EXPECT_EQ(1, longest.exitStatus);
+    EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 11001\n",
+              longest.out);
+}
+
+TEST(ChronexSyncProgramTest, QueryPrintsTheServersAnswer) {
+    ChronyServer chrony("127.0.2.4", "+7.25s");
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+    ProcessResult r = ChronexSync({"--query", " 127.0.2.4 "});
+    ASSERT_EQ(0, r.exitStatus) << r.err;
+    std::istringstream lines(r.out);
+    std::string server, stratum, leap, offset, delay;
+    lines >> server >> server >> stratum >> stratum >> leap >> leap >> offset >> offset >> delay >>
+        delay;
+    EXPECT_EQ("127.0.2.4", server);
+    EXPECT_EQ("8", stratum);
+    EXPECT_EQ("0", leap);
+    EXPECT_EQ('+', offset[0]);
+    EXPECT_NEAR(7.25, std::stod(offset), 0.002);
+    // Six decimals; our clock reads whole milliseconds, so a delay near 0 may come out negative.
+    EXPECT_TRUE(std::regex_match(offset, std::regex(R"([+-]\d+\.\d{6})"))) << offset;
+    EXPECT_TRUE(std::regex_match(delay, std::regex(R"(-?0\.\d{6})"))) << delay;
+}
+
+TEST(ChronexSyncProgramTest, FailuresAreOneSentenceWithTheErrorNumber) {
+    ProcessResult query = ChronexSync({"--query", "127.0.2.9"});
+    EXPECT_EQ(1, query.exitStatus);
+    EXPECT_EQ("Query of 127.0.2.9 failed with error 10054 (no SNTP server on that host).\n",
+              query.err);
+    EXPECT_EQ("", query.out);
+
+    ProcessResult sync = ChronexSync({"127.0.2.9"});
+    EXPECT_EQ(1, sync.exitStatus);
+    EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 10054\n", sync.out);
+}
+
+TEST(ChronexSyncProgramTest, WithoutTheRightTheClockIsNotSet) {
+    ChronyServer chrony("127.0.2.5");
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+    ProcessResult r = ChronexSync({"127.0.2.5"});
+    EXPECT_EQ(1, r.exitStatus);
+    EXPECT_EQ("Failed to set the local time, please try to run the program with Administrator "
+              "privileges.\n",
+              r.out);
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#include "chrony_server.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Sends one client request and waits briefly for any answer.
+bool Answers(const std::string& address) {
+    int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(123);
+    ::inet_pton(AF_INET, address.c_str(), &where.sin_addr);
+    unsigned char request[48] = {0x1B};
+    request[47] = 1;
+    bool answered = false;
+    if (::connect(s, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
+        ::send(s, request, sizeof request, 0) == sizeof request) {
+        pollfd p{s, POLLIN, 0};
+        unsigned char reply[68];
+        answered = ::poll(&p, 1, 100) == 1 && ::recv(s, reply, sizeof reply, 0) >= 48;
+    }
+    ::close(s);
+    return answered;
+}
+
+} // namespace
+
+ChronyServer::ChronyServer(const std::string& address, const std::string& shift) {
+    m_directory = std::string(CHRONEX_TEST_DIR) + "/chrony-" + address;
+    ::mkdir(m_directory.c_str(), 0755);
+    const std::string conf = m_directory + "/chrony.conf";
+    std::ofstream(conf) << "local stratum 8\n"
+                        << "allow 127.0.0.0/8\n"
+                        << "bindaddress " << address << "\n"
+                        << "cmdport 0\n"
+                        << "pidfile " << m_directory << "/chronyd.pid\n";
+    const std::string log = m_directory + "/chronyd.log";
+
+    // Everything the child needs is made before fork: it only redirects and executes.
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        env.emplace_back(*e);
+    if (!shift.empty()) {
+        env.push_back(std::string("LD_PRELOAD=") + CHRONEX_FAKETIME_LIB);
+        env.push_back("FAKETIME=" + shift);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const char* argv[] = {"chronyd", "-d", "-x", "-u", "root", "-f", conf.c_str(), nullptr};
+    const int logFile = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        ::dup2(logFile, STDOUT_FILENO);
+        ::dup2(logFile, STDERR_FILENO);
+        ::execve(CHRONEX_CHRONYD, const_cast<char**>(argv), envp.data());
+        ::_exit(127);
+    }
+    ::close(logFile);
+    // Until it starts, a closed port answers at once: wait between attempts, 5 s at most.
+    for (int attempt = 0; attempt < 100 && !m_ready; ++attempt) {
+        if (attempt > 0)
+            ::usleep(50000);
+        if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = -1;
+            break;
+        }
+        m_ready = Answers(address);
+    }
+}
+
+ChronyServer::~ChronyServer() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+}
+
+std::string ChronyServer::Log() const {
+    std::ostringstream text;
+    text << std::ifstream(m_directory + "/chronyd.log").rdbuf();
+    return text.str();
+}

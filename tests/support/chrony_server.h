@@ -1,0 +1,24 @@
+// Debian's chronyd, unpacked into the build tree, serving NTP on one loopback address,
+// port 123. It never controls the clock (-x). With a shift it runs under libfaketime, so its
+// clock, and every time it serves, is ahead of the machine's by that many seconds.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+class ChronyServer {
+  public:
+    explicit ChronyServer(const std::string& address, const std::string& shift = "");
+    ~ChronyServer();
+    ChronyServer(const ChronyServer&) = delete;
+    ChronyServer& operator=(const ChronyServer&) = delete;
+
+    // TRUE once it has answered an SNTP request.
+    bool Ready() const { return m_ready; }
+    std::string Log() const;
+
+  private:
+    pid_t m_pid = -1;
+    bool m_ready = false;
+    std::string m_directory;
+};

@@ -1,0 +1,46 @@
+// An SNTP server of the test's own on one loopback address, port 123, that answers each
+// request as the test scripts it: a valid reply, a spoofed or malformed one, or none.
+#pragma once
+
+#include "sntp/timestamp.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Datagram = std::vector<std::uint8_t>;
+
+class ScriptedServer {
+  public:
+    // Returns the datagram to send back, or nothing to stay silent.
+    using Script = std::function<std::optional<Datagram>(const Datagram& request)>;
+
+    ScriptedServer(const std::string& address, Script script);
+    ~ScriptedServer();
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+    std::vector<Datagram> Requests() const;
+
+  private:
+    void Serve();
+
+    int m_socket = -1;
+    Script m_script;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    std::vector<Datagram> m_requests;
+    std::thread m_thread;
+};
+
+// A valid server reply to the request: mode 4, stratum 2, the request's transmit time as the
+// originate time, and the given receive and transmit times.
+Datagram ServerReply(const Datagram& request, CSNTPTimestamp receive, CSNTPTimestamp transmit);
+
+// The request's transmit time.
+CSNTPTimestamp RequestTransmit(const Datagram& request);

@@ -1,0 +1,161 @@
+#include "fake_platform.h"
+#include "scripted_server.h"
+#include "sntp/client.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+const SYSTEMTIME clockReading{2020, 2, 5, 14, 6, 16, 16, 500};
+const CSNTPTimestamp clockStamp(3790649776u, 2147483648u);
+
+// The server's clock 10 s ahead; it takes half a second to answer.
+std::optional<Datagram> TenSecondsAhead(const Datagram& request) {
+    const CSNTPTimestamp sent = RequestTransmit(request);
+    return ServerReply(request, sent.AddSeconds(10), sent.AddSeconds(10.5));
+}
+
+class ClientTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        winsock::WSADATA data;
+        ASSERT_EQ(0, winsock::WSAStartup(MAKEWORD(2, 2), &data));
+        Fake().Reset();
+        Fake().readings = {clockReading};
+    }
+    void TearDown() override { Fake().Reset(); }
+
+    // Queries the host; the last error is set to a marker first, so that a failure that
+    // leaves it alone shows.
+    BOOL Query(const std::wstring& host) {
+        response = SNTPResponse{};
+        SetLastError(4242);
+        return CSNTPClient().QueryServer(host, response);
+    }
+
+    SNTPResponse response{};
+};
+
+TEST_F(ClientTest, SendsOneRequestStampedWithTheClock) {
+    ScriptedServer server("127.0.1.1", TenSecondsAhead);
+    ASSERT_TRUE(Query(L"127.0.1.1"));
+    ASSERT_EQ(1u, server.Requests().size());
+    Datagram expected(48, 0);
+    expected[0] = 0x1B;
+    const std::uint8_t transmit[] = {0xE1, 0xF0, 0xB9, 0xB0, 0x80, 0x00, 0x00, 0x00};
+    std::copy(std::begin(transmit), std::end(transmit), expected.begin() + 40);
+    EXPECT_EQ(expected, server.Requests()[0]);
+}
+
+TEST_F(ClientTest, RecordFromRepliesOfEveryAcceptedLength) {
+    for (std::size_t length : {48u, 68u, 69u, 200u}) {
+        SCOPED_TRACE(length);
+        ScriptedServer server("127.0.1.2", [length](const Datagram& request) {
+            Datagram reply = *TenSecondsAhead(request);
+            reply.resize(length, 0xA5); // key identifier and digest, not examined
+            return reply;
+        });
+        ASSERT_TRUE(Query(L"127.0.1.2"));
+        EXPECT_EQ(0, response.leapIndicator);
+        EXPECT_EQ(2, response.stratum);
+        EXPECT_EQ(clockStamp, response.originateTime);
+        EXPECT_EQ(clockStamp.AddSeconds(10), response.receiveTime);
+        EXPECT_EQ(clockStamp.AddSeconds(10.5), response.transmitTime);
+        EXPECT_EQ(clockStamp, response.destinationTime);
+        EXPECT_NEAR(10.25, response.localClockOffset, 1e-9);
+        EXPECT_NEAR(-0.5, response.roundTripDelay, 1e-9);
+    }
+}
+
+TEST_F(ClientTest, RefusesRepliesThatAreNoAnswerToTheRequest) {
+    const struct {
+        const char* name;
+        std::function<void(Datagram&)> spoil;
+    } cases[] = {
+        {"47 bytes", [](Datagram& d) { d.resize(47); }},
+        {"1 byte", [](Datagram& d) { d.resize(1); }},
+        {"client mode", [](Datagram& d) { d[0] = 0x1B; }},
+        {"stratum 0", [](Datagram& d) { d[1] = 0; }},
+        {"stratum 16", [](Datagram& d) { d[1] = 16; }},
+        {"leap 3", [](Datagram& d) { d[0] |= 0xC0; }},
+        {"zero transmit", [](Datagram& d) { std::fill(d.begin() + 40, d.begin() + 48, 0); }},
+        {"originate mismatch", [](Datagram& d) { d[31] ^= 1; }},
+        {"all zero", [](Datagram& d) { std::fill(d.begin(), d.end(), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server("127.0.1.3", [&c](const Datagram& request) {
+            Datagram reply = *TenSecondsAhead(request);
+            c.spoil(reply);
+            return reply;
+        });
+        EXPECT_FALSE(Query(L"127.0.1.3"));
+        EXPECT_EQ(replyRefusedError, GetLastError());
+    }
+}
+
+TEST_F(ClientTest, RandomDatagramsAreRefusedAndHarmless) {
+    std::mt19937 random(20261215);
+    Datagram next;
+    ScriptedServer server("127.0.1.4", [&next](const Datagram&) { return next; });
+    for (int i = 0; i < 40; ++i) {
+        next.resize(1 + random() % 200);
+        for (std::uint8_t& b : next)
+            b = std::uint8_t(random());
+        EXPECT_FALSE(Query(L"127.0.1.4"));
+        EXPECT_EQ(replyRefusedError, GetLastError());
+    }
+}
+
+TEST_F(ClientTest, EmptyDatagramFailsWithoutSettingTheError) {
+    ScriptedServer server("127.0.1.5", [](const Datagram&) { return Datagram{}; });
+    EXPECT_FALSE(Query(L"127.0.1.5"));
+    EXPECT_EQ(4242u, GetLastError());
+}
+
+TEST_F(ClientTest, SilentServerTimesOutAfterFiveSeconds) {
+    ScriptedServer server("127.0.1.6", [](const Datagram&) { return std::nullopt; });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Query(L"127.0.1.6"));
+    EXPECT_EQ(WSAETIMEDOUT, GetLastError());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4990));
+    EXPECT_EQ(1u, server.Requests().size()); // no retry
+}
+
+TEST_F(ClientTest, FailuresBeforeAnyReplyCarryTheirReason) {
+    const struct {
+        const wchar_t* host;
+        DWORD error;
+    } cases[] = {
+        {L"127.0.1.7", WSAECONNRESET}, // nothing listens: the port is closed
+        {L"no-such-host.invalid", WSAHOST_NOT_FOUND},
+        {L"255.255.255.255", WSAEACCES},                      // looked up by name, then a broadcast
+        {L"caf\u00e9.example", ERROR_NO_UNICODE_TRANSLATION}, // the C locale is ASCII
+        {L"", WSAHOST_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(Query(c.host)) << c.host;
+        EXPECT_EQ(c.error, GetLastError()) << c.host;
+    }
+}
+
+TEST_F(ClientTest, NamesAreLookedUp) {
+    Fake().Reset(); // real clock: localhost is served by the unshifted scripted clock below
+    ScriptedServer server("127.0.0.1", TenSecondsAhead);
+    ASSERT_TRUE(Query(L"localhost"));
+    EXPECT_EQ(1u, server.Requests().size());
+}
+
+TEST(SocketLibraryTest, SocketsNeedTheLibraryStarted) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, library not started
+    EXPECT_EXIT(
+        {
+            SNTPResponse unused{};
+            const bool failed = !CSNTPClient().QueryServer(L"127.0.1.8", unused);
+            std::exit(failed && GetLastError() == WSANOTINITIALISED ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+#include "chrony_server.h"
+#include "fake_platform.h"
+#include "scripted_server.h"
+#include "sync/status_text.h"
+#include "sync/synchronise_clock.h"
+#include "sync/system_time_range.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const SYSTEMTIME clockReading{2020, 2, 5, 14, 6, 16, 16, 500};
+const std::string raise = "AdjustTokenPrivileges(raise)";
+const std::string lower = "AdjustTokenPrivileges(lower)";
+
+std::optional<Datagram> TenSecondsAhead(const Datagram& request) {
+    const CSNTPTimestamp sent = RequestTransmit(request);
+    return ServerReply(request, sent.AddSeconds(10), sent.AddSeconds(10));
+}
+
+// The success text for each second from before to after the call; the text names one of them.
+std::vector<std::wstring> SuccessTextsBetween(std::time_t first, std::time_t last) {
+    std::vector<std::wstring> texts;
+    for (std::time_t t = first; t <= last; ++t) {
+        std::tm local{};
+        ::localtime_r(&t, &local);
+        texts.push_back(SuccessText(local));
+    }
+    return texts;
+}
+
+class SynchroniseClockTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        winsock::WSADATA data;
+        ASSERT_EQ(0, winsock::WSAStartup(MAKEWORD(2, 2), &data));
+        Fake().Reset();
+        Fake().readings = {clockReading};
+    }
+    void TearDown() override { Fake().Reset(); }
+
+    std::wstring Synchronise(const std::wstring& host = L"127.0.1.20") {
+        const std::time_t before = std::time(nullptr);
+        std::wstring text = SynchroniseClock(host);
+        successTexts = SuccessTextsBetween(before, std::time(nullptr));
+        return text;
+    }
+    bool IsSuccess(const std::wstring& text) const {
+        return std::find(successTexts.begin(), successTexts.end(), text) != successTexts.end();
+    }
+
+    ScriptedServer server{"127.0.1.20", TenSecondsAhead};
+    std::vector<std::wstring> successTexts;
+};
+
+TEST_F(SynchroniseClockTest, SetsTheClockByTheOffsetWithThePrivilegeRaisedAroundIt) {
+    const std::wstring text = Synchronise();
+    EXPECT_TRUE(IsSuccess(text)) << text;
+    EXPECT_EQ((Calls{"OpenProcessToken", "LookupPrivilegeValueW", raise, "SetSystemTime", lower,
+                     "CloseHandle"}),
+              Fake().calls);
+    ASSERT_EQ(1u, Fake().clockSets.size());
+    const SYSTEMTIME set = Fake().clockSets[0];
+    EXPECT_EQ((std::tuple{2020, 2, 14, 6, 16, 26, 500}),
+              (std::tuple{set.wYear, set.wMonth, set.wDay, set.wHour, set.wMinute, set.wSecond,
+                          set.wMilliseconds}));
+    EXPECT_FALSE(Fake().privilegeRaised);
+}
+
+TEST_F(SynchroniseClockTest, EveryWayTheClockCallCanBeDenied) {
+    const struct {
+        const char* name;
+        std::function<void(FakePlatform&)> arrange;
+        Calls calls;
+        bool set;
+    } cases[] = {
+        {"no security tokens",
+         [](FakePlatform& f) { f.openTokenError = ERROR_CALL_NOT_IMPLEMENTED; },
+         {"OpenProcessToken", "SetSystemTime"},
+         true},
+        {"token refused",
+         [](FakePlatform& f) { f.openTokenError = ERROR_ACCESS_DENIED; },
+         {"OpenProcessToken"},
+         false},
+        {"privilege unknown",
+         [](FakePlatform& f) { f.lookupFails = true; },
+         {"OpenProcessToken", "LookupPrivilegeValueW", "CloseHandle"},
+         false},
+        {"raising fails",
+         [](FakePlatform& f) { f.adjustFails = true; },
+         {"OpenProcessToken", "LookupPrivilegeValueW", raise, lower, "CloseHandle"},
+         false},
+        {"privilege not permitted",
+         [](FakePlatform& f) { f.privilegePermitted = false; },
+         {"OpenProcessToken", "LookupPrivilegeValueW", raise, "SetSystemTime", lower,
+          "CloseHandle"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fake().Reset();
+        Fake().readings = {clockReading};
+        c.arrange(Fake());
+        const std::wstring text = Synchronise();
+        EXPECT_EQ(c.calls, Fake().calls);
+        EXPECT_EQ(c.set ? 1u : 0u, Fake().clockSets.size());
+        EXPECT_FALSE(Fake().privilegeRaised);
+        if (c.set)
+            EXPECT_TRUE(IsSuccess(text)) << text;
+        else
+            EXPECT_EQ(L"Failed to set the local time, please try to run the program with "
+                      L"Administrator privileges.\n",
+                      text);
+    }
+}
+
+TEST_F(SynchroniseClockTest, WithoutTokensTheLastErrorIsClearedBeforeTheClockCall) {
+    Fake().openTokenError = ERROR_CALL_NOT_IMPLEMENTED;
+    Synchronise();
+    EXPECT_EQ(0u, Fake().lastErrorAtClockCall);
+}
+
+TEST_F(SynchroniseClockTest, FailedQueryReportsTheErrorAndLeavesTheClockAlone) {
+    EXPECT_EQ(L"Failed to retreive time from NTP server, GetLastError returned 10054\n",
+              Synchronise(L"127.0.1.21"));
+    EXPECT_TRUE(Fake().calls.empty());
+
+    ScriptedServer spoofer("127.0.1.22", [](const Datagram& request) {
+        Datagram reply = *TenSecondsAhead(request);
+        reply[24] ^= 0x80; // not our request's transmit time
+        return reply;
+    });
+    EXPECT_EQ(L"Failed to retreive time from NTP server, GetLastError returned 13\n",
+              Synchronise(L"127.0.1.22"));
+    EXPECT_TRUE(Fake().calls.empty());
+}
+
+TEST_F(SynchroniseClockTest, AWrappedCountNeverSetsADateBefore2036) {
+    // Our clock and the server's both past the rollover: the counts are small.
+    Fake().readings = {{2036, 2, 4, 7, 6, 28, 20, 0}};
+    Synchronise();
+    ASSERT_EQ(1u, Fake().clockSets.size());
+    const SYSTEMTIME set = Fake().clockSets[0];
+    EXPECT_EQ((std::tuple{2036, 2, 7, 6, 28, 30}),
+              (std::tuple{set.wYear, set.wMonth, set.wDay, set.wHour, set.wMinute, set.wSecond}));
+
+    // Our clock just before the rollover, the server's just after.
+    Fake().Reset();
+    Fake().readings = {{2036, 2, 4, 7, 6, 28, 15, 0}};
+    Synchronise();
+    ASSERT_EQ(1u, Fake().clockSets.size());
+    EXPECT_EQ(2036, Fake().clockSets[0].wYear);
+    EXPECT_EQ(25, Fake().clockSets[0].wSecond);
+}
+
+std::int64_t UnixMilliseconds(const SYSTEMTIME& t) {
+    return SecondsSinceUnixEpoch(t) * 1000 + t.wMilliseconds;
+}
+
+std::int64_t RealUnixMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+TEST_F(SynchroniseClockTest, TheClockCallCarriesTheOffsetMeasuredFromChrony) {
+    Fake().Reset(); // the real clock, read only: the clock call is the stand-in's
+    ChronyServer chrony("127.0.2.6", "+7.25s");
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+    const std::int64_t before = RealUnixMilliseconds();
+    const std::wstring text = Synchronise(L"127.0.2.6");
+    const std::int64_t after = RealUnixMilliseconds();
+    EXPECT_TRUE(IsSuccess(text)) << text;
+    ASSERT_EQ(1u, Fake().clockSets.size());
+    const std::int64_t set = UnixMilliseconds(Fake().clockSets[0]);
+    EXPECT_GE(set, before + 7250 - 2);
+    EXPECT_LE(set, after + 7250 + 2);
+}
+
+} // namespace
