@@ -1,7 +1,7 @@
 #include "sntp/timestamp.h"
 
 #include <array>
-#include <cmath>
+#include <bit>
 
 namespace {
 
@@ -53,6 +53,17 @@ SYSTEMTIME BreakDown(std::uint64_t seconds, std::uint32_t fraction) {
                       static_cast<WORD>(ms)};
 }
 
+// The integer part of a non-negative value modulo 2^32, exact for every double, without the
+// maths library: beyond 2^64 the value is its mantissa shifted left by 12 or more bits.
+std::uint64_t WholeSecondsModuloEra(double magnitude) {
+    if (magnitude < 0x1p64)
+        return static_cast<std::uint64_t>(magnitude) & 0xFFFFFFFFu;
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const int shift = int(bits >> 52 & 0x7FF) - 1075;
+    const std::uint64_t mantissa = (bits & ((std::uint64_t(1) << 52) - 1)) | std::uint64_t(1) << 52;
+    return shift >= 32 ? 0 : (mantissa << shift) & 0xFFFFFFFFu;
+}
+
 } // namespace
 
 CSNTPTimestamp CSNTPTimestamp::Now() {
@@ -86,11 +97,12 @@ SYSTEMTIME CSNTPTimestamp::ToSystemTimeForClock() const {
 }
 
 CSNTPTimestamp CSNTPTimestamp::AddSeconds(double x) const {
-    double whole;
-    const double frac = std::modf(std::fabs(x), &whole);
-    // fmod is exact, so this is the whole seconds modulo 2^32 for any size of x.
-    const auto wholeSeconds = static_cast<std::uint64_t>(std::fmod(whole, double(eraLength)));
+    const double magnitude = x < 0.0 ? -x : x;
+    const std::uint64_t whole = WholeSecondsModuloEra(magnitude);
+    // Below 2^53 the subtraction is exact; above it a double has no fraction.
+    const double frac =
+        magnitude < 0x1p53 ? magnitude - double(static_cast<std::uint64_t>(magnitude)) : 0.0;
     const std::uint64_t delta =
-        (wholeSeconds << 32) + static_cast<std::uint32_t>(frac * secondsToFraction);
+        (whole << 32) + static_cast<std::uint32_t>(frac * secondsToFraction);
     return CSNTPTimestamp(x >= 0.0 ? m_value + delta : m_value - delta);
 }

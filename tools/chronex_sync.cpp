@@ -96,7 +96,7 @@ int Synchronise(const std::wstring& server) {
 
 int main(int argc, char** argv) {
     LowerClockPrivilege();
-    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_CTYPE, ""); // only the character encoding is used
 
     const Options options = ParseOptions(argc, argv);
     switch (options.action) {

@@ -133,6 +133,9 @@ TEST_F(TimestampTest, AddSeconds) {
         {{0, 0}, -0.5, {4294967295u, 2147483649u}},
         {{10, 0}, 4294967296.0, {10, 0}},
         {{4294967295u, 0}, 2.0, {1, 0}},
+        {{10, 0}, 1e20, {1661992970u, 0}}, // whole seconds modulo 2^32, exactly
+        {{1661992970u, 0}, -1e20, {10, 0}},
+        {{10, 0}, 1e19, {2313682954u, 0}},
     };
     for (const auto& c : cases) {
         const CSNTPTimestamp moved = c.start.AddSeconds(c.x);
