@@ -24,7 +24,7 @@ void ComputeOffsetAndDelay(SNTPResponse& response);
 inline constexpr DWORD replyRefusedError = ERROR_INVALID_DATA;
 
 class CSNTPClient {
-  public:
+public:
     CSNTPClient() = default;
 
     // TRUE with the record filled, or FALSE with the reason as the thread's last error.

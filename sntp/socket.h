@@ -8,7 +8,7 @@
 inline constexpr unsigned short sntpPort = 123;
 
 class CSNTPSocket {
-  public:
+public:
     explicit CSNTPSocket(winsock::SOCKET handle) : m_handle(handle) {}
     ~CSNTPSocket() { Close(); }
     CSNTPSocket(const CSNTPSocket&) = delete;
@@ -22,6 +22,6 @@ class CSNTPSocket {
     BOOL Connect(const std::wstring& host);
     void Close();
 
-  private:
+private:
     winsock::SOCKET m_handle;
 };

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class CSNTPTimestamp {
-  public:
+public:
     CSNTPTimestamp() = default;
     explicit constexpr CSNTPTimestamp(std::uint64_t value) : m_value(value) {}
     constexpr CSNTPTimestamp(std::uint32_t seconds, std::uint32_t fraction)
@@ -33,6 +33,6 @@ class CSNTPTimestamp {
 
     friend constexpr bool operator==(CSNTPTimestamp, CSNTPTimestamp) = default;
 
-  private:
+private:
     std::uint64_t m_value = 0;
 };

@@ -7,13 +7,7 @@
 void GetSystemTime(SYSTEMTIME* time) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    std::tm utc{};
-    ::gmtime_r(&now.tv_sec, &utc);
-    *time =
-        SYSTEMTIME{static_cast<WORD>(utc.tm_year + 1900), static_cast<WORD>(utc.tm_mon + 1),
-                   static_cast<WORD>(utc.tm_wday),        static_cast<WORD>(utc.tm_mday),
-                   static_cast<WORD>(utc.tm_hour),        static_cast<WORD>(utc.tm_min),
-                   static_cast<WORD>(utc.tm_sec),         static_cast<WORD>(now.tv_nsec / 1000000)};
+    *time = SystemTimeFromClock(now);
 }
 
 BOOL SetSystemTime(const SYSTEMTIME* time) {

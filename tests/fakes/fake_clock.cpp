@@ -10,24 +10,12 @@ FakePlatform& Fake() {
     return fake;
 }
 
-namespace {
-
-SYSTEMTIME RealClock() {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    std::tm utc{};
-    ::gmtime_r(&now.tv_sec, &utc);
-    return SYSTEMTIME{WORD(utc.tm_year + 1900), WORD(utc.tm_mon + 1),       WORD(utc.tm_wday),
-                      WORD(utc.tm_mday),        WORD(utc.tm_hour),          WORD(utc.tm_min),
-                      WORD(utc.tm_sec),         WORD(now.tv_nsec / 1000000)};
-}
-
-} // namespace
-
 void GetSystemTime(SYSTEMTIME* time) {
     FakePlatform& f = Fake();
     if (f.readings.empty()) {
-        *time = RealClock();
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        *time = SystemTimeFromClock(now);
         return;
     }
     *time = f.readings[std::min(f.nextReading, f.readings.size() - 1)];

@@ -7,7 +7,7 @@
 namespace {
 
 class ChronyQueryTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         winsock::WSADATA data;
         ASSERT_EQ(0, winsock::WSAStartup(MAKEWORD(2, 2), &data));

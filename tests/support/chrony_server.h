@@ -7,7 +7,7 @@
 #include <sys/types.h>
 
 class ChronyServer {
-  public:
+public:
     explicit ChronyServer(const std::string& address, const std::string& shift = "");
     ~ChronyServer();
     ChronyServer(const ChronyServer&) = delete;
@@ -17,7 +17,7 @@ class ChronyServer {
     bool Ready() const { return m_ready; }
     std::string Log() const;
 
-  private:
+private:
     pid_t m_pid = -1;
     bool m_ready = false;
     std::string m_directory;

@@ -16,7 +16,7 @@
 using Datagram = std::vector<std::uint8_t>;
 
 class ScriptedServer {
-  public:
+public:
     // Returns the datagram to send back, or nothing to stay silent.
     using Script = std::function<std::optional<Datagram>(const Datagram& request)>;
 
@@ -27,7 +27,7 @@ class ScriptedServer {
 
     std::vector<Datagram> Requests() const;
 
-  private:
+private:
     void Serve();
 
     int m_socket = -1;

@@ -1,4 +1,4 @@
-#include "fake_platform.h"
+#include "fake_clock_test.h"
 #include "scripted_server.h"
 #include "sntp/client.h"
 
@@ -7,25 +7,14 @@
 
 namespace {
 
-const SYSTEMTIME clockReading{2020, 2, 5, 14, 6, 16, 16, 500};
-const CSNTPTimestamp clockStamp(3790649776u, 2147483648u);
-
 // The server's clock 10 s ahead; it takes half a second to answer.
 std::optional<Datagram> TenSecondsAhead(const Datagram& request) {
     const CSNTPTimestamp sent = RequestTransmit(request);
     return ServerReply(request, sent.AddSeconds(10), sent.AddSeconds(10.5));
 }
 
-class ClientTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        winsock::WSADATA data;
-        ASSERT_EQ(0, winsock::WSAStartup(MAKEWORD(2, 2), &data));
-        Fake().Reset();
-        Fake().readings = {clockReading};
-    }
-    void TearDown() override { Fake().Reset(); }
-
+class ClientTest : public FakeClockTest {
+protected:
     // Queries the host; the last error is set to a marker first, so that a failure that
     // leaves it alone shows.
     BOOL Query(const std::wstring& host) {

@@ -1,5 +1,5 @@
 #include "chrony_server.h"
-#include "fake_platform.h"
+#include "fake_clock_test.h"
 #include "scripted_server.h"
 #include "sync/status_text.h"
 #include "sync/synchronise_clock.h"
@@ -11,7 +11,6 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-const SYSTEMTIME clockReading{2020, 2, 5, 14, 6, 16, 16, 500};
 const std::string raise = "AdjustTokenPrivileges(raise)";
 const std::string lower = "AdjustTokenPrivileges(lower)";
 
@@ -31,16 +30,8 @@ std::vector<std::wstring> SuccessTextsBetween(std::time_t first, std::time_t las
     return texts;
 }
 
-class SynchroniseClockTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        winsock::WSADATA data;
-        ASSERT_EQ(0, winsock::WSAStartup(MAKEWORD(2, 2), &data));
-        Fake().Reset();
-        Fake().readings = {clockReading};
-    }
-    void TearDown() override { Fake().Reset(); }
-
+class SynchroniseClockTest : public FakeClockTest {
+protected:
     std::wstring Synchronise(const std::wstring& host = L"127.0.1.20") {
         const std::time_t before = std::time(nullptr);
         std::wstring text = SynchroniseClock(host);

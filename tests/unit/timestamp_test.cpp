@@ -41,7 +41,7 @@ CSNTPTimestamp NowAt(const SYSTEMTIME& time) {
 }
 
 class TimestampTest : public testing::Test {
-  protected:
+protected:
     void TearDown() override { Fake().Reset(); }
 };
 
