@@ -1,14 +1,15 @@
 #include "sntp/socket.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 BOOL CSNTPSocket::Connect(const std::wstring& host) {
-    // Room for a multibyte encoding of every character, and the terminating null.
+    // Room for the locale's longest encoding of every character (UTF-8 takes up to four bytes,
+    // not the two of a double-byte code page), and the terminating null.
     const int wideLength = static_cast<int>(host.size());
-    std::vector<char> name(2 * host.size() + 2, '\0');
-    if (!host.empty() &&
-        WideCharToMultiByte(CP_THREAD_ACP, 0, host.c_str(), wideLength, name.data(),
+    std::vector<char> name(MB_CUR_MAX * host.size() + 2, '\0');
+    if (WideCharToMultiByte(CP_THREAD_ACP, 0, host.c_str(), wideLength, name.data(),
                             static_cast<int>(name.size()) - 1, nullptr, nullptr) == 0)
         return FALSE;
 

@@ -2,6 +2,7 @@
 #include "scripted_server.h"
 #include "sntp/client.h"
 
+#include <clocale>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -121,12 +122,21 @@ TEST_F(ClientTest, FailuresBeforeAnyReplyCarryTheirReason) {
         {L"no-such-host.invalid", WSAHOST_NOT_FOUND},
         {L"255.255.255.255", WSAEACCES},                      // looked up by name, then a broadcast
         {L"caf\u00e9.example", ERROR_NO_UNICODE_TRANSLATION}, // the C locale is ASCII
-        {L"", WSAHOST_NOT_FOUND},
+        {L"", ERROR_INVALID_PARAMETER},                       // callers never pass one
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(Query(c.host)) << c.host;
         EXPECT_EQ(c.error, GetLastError()) << c.host;
     }
+}
+
+TEST_F(ClientTest, NamesInTheLocaleEncodingFitTheirBuffer) {
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+        GTEST_SKIP() << "no UTF-8 locale";
+    // Three bytes a character in UTF-8: converted whole, then looked up and not found.
+    EXPECT_FALSE(Query(L"\u4f8b\u3048\u4f8b\u3048"));
+    EXPECT_EQ(WSAHOST_NOT_FOUND, GetLastError());
+    std::setlocale(LC_CTYPE, "C");
 }
 
 TEST_F(ClientTest, NamesAreLookedUp) {
