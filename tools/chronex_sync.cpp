@@ -100,17 +100,10 @@ int main(int argc, char** argv) {
 
     const Options options = ParseOptions(argc, argv);
     switch (options.action) {
-    case Options::Action::Usage:
-        std::fputs(usageText, stderr);
-        return 2;
-    case Options::Action::Help:
-        std::fputs(usageText, stdout);
-        return 0;
-    case Options::Action::Version:
-        std::puts("chronex-sync " CHRONEX_VERSION);
-        return 0;
-    default:
-        break;
+    case Options::Action::Usage: std::fputs(usageText, stderr); return 2;
+    case Options::Action::Help: std::fputs(usageText, stdout); return 0;
+    case Options::Action::Version: std::puts("chronex-sync " CHRONEX_VERSION); return 0;
+    default: break;
     }
 
     int status = 0;

@@ -6,26 +6,16 @@ namespace {
 
 const char* Meaning(DWORD error) {
     switch (error) {
-    case WSAETIMEDOUT:
-        return "no reply within 5 seconds";
-    case WSAECONNRESET:
-        return "no SNTP server on that host";
-    case WSAHOST_NOT_FOUND:
-        return "host not found";
-    case WSATRY_AGAIN:
-        return "name lookup failed for now, try again";
-    case WSANO_DATA:
-        return "the host has no IPv4 address";
-    case WSAENETUNREACH:
-        return "network unreachable";
-    case WSAEHOSTUNREACH:
-        return "host unreachable";
-    case replyRefusedError:
-        return "the reply was not a valid answer";
-    case ERROR_NO_UNICODE_TRANSLATION:
-        return "the name cannot be written in this locale";
-    default:
-        return nullptr;
+    case WSAETIMEDOUT: return "no reply within 5 seconds";
+    case WSAECONNRESET: return "no SNTP server on that host";
+    case WSAHOST_NOT_FOUND: return "host not found";
+    case WSATRY_AGAIN: return "name lookup failed for now, try again";
+    case WSANO_DATA: return "the host has no IPv4 address";
+    case WSAENETUNREACH: return "network unreachable";
+    case WSAEHOSTUNREACH: return "host unreachable";
+    case replyRefusedError: return "the reply was not a valid answer";
+    case ERROR_NO_UNICODE_TRANSLATION: return "the name cannot be written in this locale";
+    default: return nullptr;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "child_process.h"
 #include "chrony_server.h"
 #include "sntp/client.h"
+#include "success_texts.h"
 #include "sync/status_text.h"
 #include "sync/synchronise_clock.h"
 
@@ -111,12 +112,7 @@ TEST(ClockPrivilegeTest, SynchronisesTheClockForReal) {
     const std::time_t start = std::time(nullptr);
     const std::wstring text = SynchroniseClock(L"127.0.0.1");
     const std::time_t end = std::time(nullptr);
-    std::vector<std::wstring> expected;
-    for (std::time_t t = start; t <= end; ++t) {
-        std::tm local{};
-        ::localtime_r(&t, &local);
-        expected.push_back(SuccessText(local));
-    }
+    const std::vector<std::wstring> expected = SuccessTextsBetween(start, end);
     EXPECT_NE(expected.end(), std::find(expected.begin(), expected.end(), text)) << text;
     EXPECT_EQ(CAP_CLEAR, ClockCapability(CAP_EFFECTIVE));
 

@@ -50,20 +50,11 @@ int RunWithoutClockRight(const std::function<int()>& body) {
     return WaitFor(pid);
 }
 
-ProcessResult RunProgram(const std::vector<std::string>& argv,
-                         const std::vector<std::string>& extraEnv) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        env.emplace_back(*e);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+ProcessResult RunProgram(const std::vector<std::string>& argv) {
     std::vector<char*> args;
-    std::vector<char*> envp;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
-    for (std::string& e : env)
-        envp.push_back(e.data());
     args.push_back(nullptr);
-    envp.push_back(nullptr);
 
     int out[2];
     int err[2];
@@ -76,7 +67,7 @@ ProcessResult RunProgram(const std::vector<std::string>& argv,
         ::dup2(err[1], STDERR_FILENO);
         if (!GiveUpClockRight())
             ::_exit(99);
-        ::execve(args[0], args.data(), envp.data());
+        ::execv(args[0], args.data());
         ::_exit(127);
     }
     ::close(out[1]);

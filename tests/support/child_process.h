@@ -17,7 +17,6 @@ struct ProcessResult {
     std::string err;
 };
 
-// Runs the program with the given arguments and extra environment entries, without
-// CAP_SYS_TIME as above, and collects what it prints.
-ProcessResult RunProgram(const std::vector<std::string>& argv,
-                         const std::vector<std::string>& extraEnv = {});
+// Runs the program with the given arguments, without CAP_SYS_TIME as above, and collects what
+// it prints.
+ProcessResult RunProgram(const std::vector<std::string>& argv);

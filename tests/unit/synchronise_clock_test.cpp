@@ -1,6 +1,7 @@
 #include "chrony_server.h"
 #include "fake_clock_test.h"
 #include "scripted_server.h"
+#include "success_texts.h"
 #include "sync/status_text.h"
 #include "sync/synchronise_clock.h"
 #include "sync/system_time_range.h"
@@ -17,17 +18,6 @@ const std::string lower = "AdjustTokenPrivileges(lower)";
 std::optional<Datagram> TenSecondsAhead(const Datagram& request) {
     const CSNTPTimestamp sent = RequestTransmit(request);
     return ServerReply(request, sent.AddSeconds(10), sent.AddSeconds(10));
-}
-
-// The success text for each second from before to after the call; the text names one of them.
-std::vector<std::wstring> SuccessTextsBetween(std::time_t first, std::time_t last) {
-    std::vector<std::wstring> texts;
-    for (std::time_t t = first; t <= last; ++t) {
-        std::tm local{};
-        ::localtime_r(&t, &local);
-        texts.push_back(SuccessText(local));
-    }
-    return texts;
 }
 
 class SynchroniseClockTest : public FakeClockTest {
