@@ -1,0 +1,149 @@
+#include "app/chronex_dlg.h"
+
+#include "app/about_dlg.h"
+#include "res/messages.h"
+#include "res/resource.h"
+#include "sync/server_name.h"
+#include "sync/synchronise_clock.h"
+#include "ui/data_exchange.h"
+#include "ui/message_box.h"
+#include "ui/resources.h"
+
+namespace {
+
+constexpr const wchar_t* defaultServer = L"time.nist.gov";
+constexpr UINT hourMs = 3600000;
+
+} // namespace
+
+CChronexDlg::CChronexDlg()
+    : CDialogEx(IDD_CHRONEX_DIALOG), m_hAppIcon(AfxLoadIcon(IDR_MAINFRAME)),
+      m_strServer(defaultServer) {}
+
+CChronexDlg::~CChronexDlg() {
+    // A worker still running is let go first, so that it never touches the dialog again; then
+    // the process waits for the end of its query.
+    DestroyWindow();
+    delete m_pSyncThread;
+}
+
+void CChronexDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialogEx::DoDataExchange(pDX);
+    DDX_Text(pDX, IDC_STATUS, m_strStatus);
+    DDX_CBString(pDX, IDC_SERVER, m_strServer);
+    DDV_MaxChars(pDX, m_strServer, int(maxServerNameLength));
+    DDX_Check(pDX, IDC_HOURLY, m_bHourly);
+}
+
+BOOL CChronexDlg::OnCommand(UINT id) {
+    switch (id) {
+    case IDOK: OnBnClickedSynchronise(); return TRUE;
+    case IDC_HOURLY: OnBnClickedHourly(); return TRUE;
+    }
+    return CDialogEx::OnCommand(id);
+}
+
+BOOL CChronexDlg::OnInitDialog() {
+    CDialogEx::OnInitDialog();
+
+    if (CMenu* pSysMenu = GetSystemMenu(FALSE); pSysMenu != nullptr) {
+        std::wstring strAboutMenu;
+        LoadString(strAboutMenu, IDS_ABOUTBOX);
+        if (!strAboutMenu.empty()) {
+            pSysMenu->AppendMenu(MF_SEPARATOR);
+            pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
+        }
+    }
+
+    SetIcon(m_hAppIcon, TRUE);
+    SetIcon(m_hAppIcon, FALSE);
+
+    winsock::WSADATA wsaData{};
+    if (winsock::WSAStartup(MAKEWORD(2, 2), &wsaData) != 0) {
+        AfxMessageBox(socketStartFailedMessage, MB_ICONERROR);
+        return FALSE;
+    }
+    if (LOBYTE(wsaData.wVersion) != 2 || HIBYTE(wsaData.wVersion) != 2) {
+        AfxMessageBox(socketVersionMessage, MB_ICONERROR);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CChronexDlg::OnSysCommand(UINT id, LPARAM lParam) {
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+    } else {
+        CDialogEx::OnSysCommand(id, lParam);
+    }
+}
+
+void CChronexDlg::OnBnClickedSynchronise() {
+    StartSyncThread();
+}
+
+void CChronexDlg::OnBnClickedHourly() {
+    UpdateData(TRUE);
+    if (m_bHourly) {
+        SetTimer(IDT_HOURLY_SYNC, hourMs, nullptr);
+        StartSyncThread();
+    } else {
+        KillTimer(IDT_HOURLY_SYNC);
+    }
+    UpdateData(FALSE);
+}
+
+void CChronexDlg::OnTimer(UINT_PTR id) {
+    StartSyncThread();
+    CDialogEx::OnTimer(id);
+}
+
+// One worker at a time: a click or tick while one runs starts nothing. The thread object is
+// kept after its thread ends, so that its exit code can still be read.
+void CChronexDlg::StartSyncThread() {
+    DWORD exitCode = 0;
+    if (m_pSyncThread != nullptr && GetExitCodeThread(m_pSyncThread->m_hThread, &exitCode) &&
+        exitCode == STILL_ACTIVE)
+        return;
+    delete m_pSyncThread;
+    m_pSyncThread =
+        AfxBeginThread(SyncThreadProc, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED, nullptr);
+    if (m_pSyncThread == nullptr)
+        return;
+    m_pSyncThread->m_bAutoDelete = FALSE;
+    m_pSyncThread->ResumeThread();
+}
+
+// Everything that touches the controls or the members runs on the dialog's thread while the
+// worker waits; only the query itself runs on the worker. Once the dialog has closed, the
+// worker finishes its query and touches nothing more.
+UINT CChronexDlg::SyncThreadProc(LPVOID param) {
+    auto* dlg = static_cast<CChronexDlg*>(param);
+    std::wstring server;
+    BOOL named = FALSE;
+    if (!dlg->CallOnDialogThread([&] { named = dlg->TakeServerName(server); }) || !named)
+        return 0;
+    const std::wstring status = SynchroniseClock(server);
+    dlg->CallOnDialogThread([&] { dlg->ShowOutcome(status); });
+    return 0;
+}
+
+// Blanks the status line and takes the trimmed server name from the controls; an empty name
+// is refused with a message box, and nothing more is written.
+BOOL CChronexDlg::TakeServerName(std::wstring& server) {
+    SetDlgItemText(IDC_STATUS, L"");
+    UpdateData(TRUE);
+    TrimServerName(m_strServer);
+    if (m_strServer.empty()) {
+        AfxMessageBox(emptyServerMessage, MB_ICONERROR);
+        return FALSE;
+    }
+    server = m_strServer;
+    return TRUE;
+}
+
+void CChronexDlg::ShowOutcome(const std::wstring& status) {
+    m_strStatus = status;
+    UpdateData(FALSE);
+}

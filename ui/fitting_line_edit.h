@@ -1,0 +1,15 @@
+// An edit field without horizontal scrolling: typing and pasting stop at the text that fits
+// in its visible width. A longer text set by the program is kept whole, and may be shortened.
+#pragma once
+
+#include <QLineEdit>
+
+class FittingLineEdit : public QLineEdit {
+public:
+    explicit FittingLineEdit(QWidget* parent = nullptr);
+
+    bool Fits(const QString& text) const;
+
+    // The width available to the text, in pixels.
+    int VisibleTextWidth() const;
+};

@@ -1,0 +1,14 @@
+// Icon handles as Qt icons.
+#pragma once
+
+#include "ui/window_types.h"
+
+#include <QIcon>
+
+struct IconResource {
+    QIcon icon;
+};
+
+inline QIcon ToQIcon(HICON icon) {
+    return icon != nullptr ? icon->icon : QIcon();
+}

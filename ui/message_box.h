@@ -1,0 +1,13 @@
+// Message boxes, captioned with the program's name and owned by its active dialog.
+#pragma once
+
+#include "ui/window_types.h"
+
+#include <string>
+
+// The executable's file name without its extension.
+std::wstring AfxGetAppName();
+
+// Dialog thread only. MB_ICONERROR, MB_ICONEXCLAMATION, MB_ICONQUESTION or
+// MB_ICONINFORMATION with an OK button; returns IDOK once dismissed.
+int AfxMessageBox(const std::wstring& text, UINT type = MB_OK);
