@@ -8,20 +8,22 @@ namespace {
 
 class FittingValidator : public QValidator {
 public:
-    explicit FittingValidator(FittingLineEdit* edit) : QValidator(edit), m_edit(edit) {}
+    explicit FittingValidator(FittingLineEdit* edit) : QValidator(edit), m_edit(edit) {
+        // The field's text is already the new one while it is validated: remember the last.
+        connect(edit, &QLineEdit::textChanged, this,
+                [this](const QString& text) { m_shownWidth = Width(text); });
+    }
 
     State validate(QString& text, int&) const override {
-        if (m_edit->Fits(text))
-            return Acceptable;
         // A text wider than the field, set by the program, may still be edited down.
-        const QFontMetrics metrics = m_edit->fontMetrics();
-        return metrics.horizontalAdvance(text) <= metrics.horizontalAdvance(m_edit->text())
-                   ? Acceptable
-                   : Invalid;
+        return m_edit->Fits(text) || Width(text) <= m_shownWidth ? Acceptable : Invalid;
     }
 
 private:
+    int Width(const QString& text) const { return m_edit->fontMetrics().horizontalAdvance(text); }
+
     FittingLineEdit* m_edit;
+    int m_shownWidth = 0;
 };
 
 // QLineEdit's own margin on each side of the text, and room for the cursor after it.

@@ -1,5 +1,8 @@
 #include "child_process.h"
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/capability.h>
@@ -24,10 +27,36 @@ bool GiveUpClockRight() {
     return ok && ::prctl(PR_CAPBSET_READ, CAP_SYS_TIME, 0, 0, 0) == 0;
 }
 
+int ExitStatus(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 int WaitFor(pid_t pid) {
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ExitStatus(status);
+}
+
+std::vector<char*> Pointers(const std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (const std::string& t : texts)
+        pointers.push_back(const_cast<char*>(t.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// This process's environment with the extra NAME=VALUE entries in place of their namesakes.
+std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+    std::vector<std::string> result;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('=') + 1); // "NAME="
+        if (std::none_of(extra.begin(), extra.end(),
+                         [&](const std::string& x) { return x.starts_with(name); }))
+            result.push_back(entry);
+    }
+    result.insert(result.end(), extra.begin(), extra.end());
+    return result;
 }
 
 std::string ReadAll(int fd) {
@@ -51,10 +80,7 @@ int RunWithoutClockRight(const std::function<int()>& body) {
 }
 
 ProcessResult RunProgram(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> args = Pointers(argv);
 
     int out[2];
     int err[2];
@@ -77,4 +103,40 @@ ProcessResult RunProgram(const std::vector<std::string>& argv) {
     result.err = ReadAll(err[0]);
     result.exitStatus = WaitFor(pid);
     return result;
+}
+
+pid_t StartProgram(const std::vector<std::string>& argv,
+                   const std::vector<std::string>& extraEnvironment) {
+    // Everything the child needs is made before fork: it only gives up the right and executes.
+    const std::vector<char*> args = Pointers(argv);
+    const std::vector<std::string> environment = Environment(extraEnvironment);
+    const std::vector<char*> envp = Pointers(environment);
+    const pid_t parent = ::getpid();
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The parent may have died before the death signal was asked for.
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM, 0, 0, 0) != 0 || ::getppid() != parent)
+            ::_exit(98);
+        if (!GiveUpClockRight())
+            ::_exit(99);
+        ::execve(args[0], args.data(), envp.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int WaitProgram(pid_t pid, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    for (;;) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return ExitStatus(status);
+        if (std::chrono::steady_clock::now() >= end)
+            break;
+        ::usleep(10000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
 }

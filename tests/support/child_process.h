@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // Runs body in a forked child whose CAP_SYS_TIME is gone from every set, including the
@@ -20,3 +21,16 @@ struct ProcessResult {
 // Runs the program with the given arguments, without CAP_SYS_TIME as above, and collects what
 // it prints.
 ProcessResult RunProgram(const std::vector<std::string>& argv);
+
+// Starts the program (argv[0] is its path) with the given arguments, without CAP_SYS_TIME as
+// above, and returns at once with its pid, or -1 if no process could be made; a program that
+// cannot be executed ends with status 127. extraEnvironment holds NAME=VALUE entries added to
+// this process's environment, in place of those of the same name. The program is sent SIGTERM
+// if this process dies first, so that a crashed test leaves nothing running.
+pid_t StartProgram(const std::vector<std::string>& argv,
+                   const std::vector<std::string>& extraEnvironment = {});
+
+// Waits up to timeoutMs for the program started above to end and returns its exit status (128
+// plus the signal's number if a signal ended it). If it is still running then, it is killed and
+// reaped, and the result is -1.
+int WaitProgram(pid_t pid, int timeoutMs);

@@ -1,0 +1,54 @@
+#include "dialog_fixture.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+bool TestDlg::Synchronising() const {
+    DWORD code = 0;
+    return m_pSyncThread != nullptr && GetExitCodeThread(m_pSyncThread->m_hThread, &code) &&
+           code == STILL_ACTIVE;
+}
+
+void AnswerNextMessageBox(MessageBoxSeen& seen, std::function<void()> during) {
+    auto* watch = new QTimer;
+    QObject::connect(watch, &QTimer::timeout, [watch, &seen, during] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        watch->stop();
+        watch->deleteLater();
+        seen = {box->windowTitle(), box->text(), int(box->icon())};
+        if (during)
+            during();
+        box->button(QMessageBox::Ok)->click();
+    });
+    watch->start(10);
+}
+
+void DialogTest::SetUp() {
+    Fake().Reset();
+    ASSERT_TRUE(dlg.Create());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.Window()));
+}
+
+void DialogTest::TearDown() {
+    WaitUntilIdle();
+}
+
+void DialogTest::TypeServer(const QString& name) {
+    dlg.Server()->lineEdit()->clear();
+    QTest::keyClicks(dlg.Server()->lineEdit(), name);
+}
+
+void DialogTest::WaitUntilIdle() {
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.Synchronising(), 10000);
+}
+
+std::wstring DialogTest::Synchronise() {
+    QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
+    EXPECT_TRUE(dlg.Synchronising());
+    WaitUntilIdle();
+    return dlg.Status()->text().toStdWString();
+}

@@ -1,0 +1,166 @@
+// Synchronising from the dialog: the buttons and keys that start it, the outcome in the status
+// line, and the rule that only one synchronisation runs at a time.
+#include "chrony_server.h"
+#include "dialog_fixture.h"
+#include "res/messages.h"
+#include "scripted_server.h"
+#include "sync/status_text.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::optional<Datagram> Answer(const Datagram& request) {
+    const CSNTPTimestamp now = CSNTPTimestamp::Now();
+    return ServerReply(request, now, now);
+}
+
+std::optional<Datagram> AnswerSlowly(const Datagram& request) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return Answer(request);
+}
+
+TEST_F(DialogTest, OpensWithTheDefaultServerSelectedAndFocusOnSynchronise) {
+    EXPECT_EQ("Chronex v1.08", dlg.Window()->windowTitle());
+    QStringList entries;
+    for (int i = 0; i < dlg.Server()->count(); ++i)
+        entries << dlg.Server()->itemText(i);
+    EXPECT_EQ(QStringList({"time-a-g.nist.gov", "time-a-wwv.nist.gov", "time-b-g.nist.gov",
+                           "time-b-wwv.nist.gov", "time-c-g.nist.gov", "time-c-wwv.nist.gov",
+                           "time-d-g.nist.gov", "time-d-wwv.nist.gov", "time-e-g.nist.gov",
+                           "time-e-wwv.nist.gov", "time.nist.gov", "utcnist.colorado.edu"}),
+              entries);
+    EXPECT_EQ("time.nist.gov", dlg.Server()->currentText());
+    EXPECT_EQ(entries.indexOf("time.nist.gov"), dlg.Server()->currentIndex());
+    EXPECT_EQ(100, dlg.Server()->lineEdit()->maxLength());
+    EXPECT_TRUE(dlg.Status()->text().isEmpty());
+    EXPECT_FALSE(dlg.Hourly()->isChecked());
+    EXPECT_EQ(dlg.Button(IDOK), QApplication::focusWidget());
+    EXPECT_FALSE(dlg.Window()->windowIcon().isNull());
+
+    // Tab order as the controls are listed.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(dlg.Button(IDCANCEL), QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(dlg.Server()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(dlg.Hourly(), QApplication::focusWidget());
+}
+
+TEST_F(DialogTest, ClickAndEnterSynchroniseAgainstChrony) {
+    ChronyServer chrony("127.0.6.1");
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+    TypeServer("127.0.6.1");
+
+    std::wstring status = Synchronise();
+    EXPECT_TRUE(IsSuccessText(status)) << QString::fromStdWString(status).toStdString();
+
+    dlg.Status()->clear();
+    QTest::keyClick(dlg.Server()->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(dlg.Synchronising());
+    WaitUntilIdle();
+    EXPECT_TRUE(IsSuccessText(dlg.Status()->text().toStdWString()));
+    EXPECT_TRUE(dlg.Window()->isVisible()) << "Enter must not close the dialog";
+    EXPECT_EQ(2u, Fake().clockSets.size());
+    EXPECT_EQ(12, dlg.Server()->count()) << "Enter must not add the name to the list";
+}
+
+TEST_F(DialogTest, FailuresEndInTheStatusLineAndLeaveTheClockAlone) {
+    const struct {
+        const char* name;
+        ScriptedServer::Script script;
+        bool clockRefused;
+        std::wstring status;
+    } cases[] = {
+        {"hostile reply", [](const Datagram&) { return Datagram(48, 0xFF); }, false,
+         RetrieveFailureText(13)},
+        {"no answer", [](const Datagram&) { return std::optional<Datagram>(); }, false,
+         RetrieveFailureText(10060)},
+        {"no right to set the clock", Answer, true, SetFailureText()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fake().Reset();
+        Fake().privilegePermitted = !c.clockRefused;
+        ScriptedServer server("127.0.5.1", c.script);
+        TypeServer("127.0.5.1");
+        EXPECT_EQ(c.status, Synchronise());
+        EXPECT_TRUE(Fake().clockSets.empty());
+        EXPECT_TRUE(dlg.Button(IDOK)->isEnabled());
+    }
+}
+
+TEST_F(DialogTest, BlanksAroundTheNameAreTrimmedAndWrittenBack) {
+    ScriptedServer server("127.0.5.2", Answer);
+    TypeServer("  127.0.5.2 \t");
+    EXPECT_TRUE(IsSuccessText(Synchronise()));
+    EXPECT_EQ("127.0.5.2", dlg.Server()->currentText());
+    EXPECT_EQ(1u, server.Requests().size());
+}
+
+TEST_F(DialogTest, ABlankNameIsRefusedAndNothingStartsWhileTheMessageIsOpen) {
+    TypeServer("   ");
+    dlg.Status()->setText("earlier outcome");
+    MessageBoxSeen seen;
+    const CWinThread* worker = nullptr;
+    AnswerNextMessageBox(seen, [&] {
+        worker = dlg.Worker();
+        EXPECT_TRUE(dlg.Synchronising());
+        EXPECT_TRUE(dlg.Status()->text().isEmpty());
+        dlg.OnBnClickedSynchronise();
+        dlg.OnTimer(IDT_HOURLY_SYNC);
+        dlg.Hourly()->setChecked(true);
+        dlg.OnBnClickedHourly();
+        EXPECT_EQ(worker, dlg.Worker()) << "a second worker was started";
+    });
+    QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
+    WaitUntilIdle();
+    EXPECT_EQ(QString::fromWCharArray(emptyServerMessage), seen.text);
+    EXPECT_EQ(int(QMessageBox::Critical), seen.icon);
+    EXPECT_EQ(QString::fromStdWString(AfxGetAppName()), seen.caption);
+    EXPECT_EQ(worker, dlg.Worker());
+    EXPECT_TRUE(dlg.Status()->text().isEmpty());
+    EXPECT_EQ("   ", dlg.Server()->currentText()) << "nothing is written back";
+    dlg.KillTimer(IDT_HOURLY_SYNC);
+}
+
+TEST_F(DialogTest, ASecondClickDuringASlowReplyStartsNothing) {
+    ScriptedServer server("127.0.5.3", AnswerSlowly);
+    TypeServer("127.0.5.3");
+    QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
+    QTRY_COMPARE(server.Requests().size(), 1u);
+    const CWinThread* worker = dlg.Worker();
+    QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
+    QTest::keyClick(dlg.Server()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(worker, dlg.Worker());
+    WaitUntilIdle();
+    EXPECT_EQ(1u, server.Requests().size());
+    EXPECT_TRUE(IsSuccessText(dlg.Status()->text().toStdWString()));
+}
+
+TEST_F(DialogTest, TextTypedDuringARunIsReplacedByTheNameItUsed) {
+    ScriptedServer server("127.0.5.4", AnswerSlowly);
+    TypeServer(" 127.0.5.4 ");
+    QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
+    QTRY_COMPARE(server.Requests().size(), 1u);
+    TypeServer("typed meanwhile");
+    WaitUntilIdle();
+    EXPECT_EQ("127.0.5.4", dlg.Server()->currentText());
+}
+
+TEST_F(DialogTest, TheStatusLineShowsOnlyTheFirstLineOfALongText) {
+    Fake().privilegePermitted = false;
+    ScriptedServer server("127.0.5.5", Answer);
+    TypeServer("127.0.5.5");
+    EXPECT_EQ(SetFailureText(), Synchronise());
+    QLabel* status = dlg.Status();
+    const int lineHeight = status->fontMetrics().height();
+    EXPECT_LT(status->height(), 2 * lineHeight);
+    EXPECT_GE(status->heightForWidth(status->width()), 2 * lineHeight) << "the text must wrap";
+}
+
+} // namespace
