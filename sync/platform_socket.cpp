@@ -1,5 +1,6 @@
 #include "sync/platform.h"
 #include "sync/platform_errno.h"
+#include "sync/platform_socket_library.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +14,6 @@
 namespace winsock {
 namespace {
 
-constexpr WORD highestVersion = MAKEWORD(2, 2);
 std::atomic<bool> started{false};
 
 int Fail(DWORD error) {
@@ -40,17 +40,8 @@ int ToPollMs(const timeval* timeout) {
 
 } // namespace
 
-int WSAStartup(WORD versionRequested, WSADATA* data) {
-    if (data == nullptr)
-        return static_cast<int>(WSAEFAULT);
-    if (LOBYTE(versionRequested) == 0)
-        return static_cast<int>(WSAVERNOTSUPPORTED);
-    bool newer = LOBYTE(versionRequested) > 2 ||
-                 (LOBYTE(versionRequested) == 2 && HIBYTE(versionRequested) > 2);
-    data->wVersion = newer ? highestVersion : versionRequested;
-    data->wHighVersion = highestVersion;
-    started = true;
-    return 0;
+void SetSocketLibraryStarted(bool isStarted) {
+    started = isStarted;
 }
 
 SOCKET socket(int family, int type, int protocol) {

@@ -1,5 +1,7 @@
 #include "dialog_fixture.h"
 
+#include "fake_socket_startup.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
@@ -29,6 +31,7 @@ void AnswerNextMessageBox(MessageBoxSeen& seen, std::function<void()> during) {
 
 void DialogTest::SetUp() {
     Fake().Reset();
+    FakeStartup() = {};
     ASSERT_TRUE(dlg.Create());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.Window()));
 }

@@ -51,6 +51,19 @@ TEST_F(DialogTest, OpensWithTheDefaultServerSelectedAndFocusOnSynchronise) {
     EXPECT_EQ(dlg.Hourly(), QApplication::focusWidget());
 }
 
+TEST_F(DialogTest, DraggingTheBorderMovesNoControl) {
+    std::vector<QRect> before;
+    for (const QWidget* control : dlg.Window()->findChildren<QWidget*>())
+        before.push_back(control->geometry());
+    const QSize larger = dlg.Window()->size() * 2;
+    dlg.Window()->resize(larger);
+    QTRY_COMPARE(dlg.Window()->size(), larger);
+    std::vector<QRect> after;
+    for (const QWidget* control : dlg.Window()->findChildren<QWidget*>())
+        after.push_back(control->geometry());
+    EXPECT_EQ(before, after);
+}
+
 TEST_F(DialogTest, ClickAndEnterSynchroniseAgainstChrony) {
     ChronyServer chrony("127.0.6.1");
     ASSERT_TRUE(chrony.Ready()) << chrony.Log();
@@ -72,22 +85,25 @@ TEST_F(DialogTest, ClickAndEnterSynchroniseAgainstChrony) {
 TEST_F(DialogTest, FailuresEndInTheStatusLineAndLeaveTheClockAlone) {
     const struct {
         const char* name;
+        QString host;
         ScriptedServer::Script script;
         bool clockRefused;
         std::wstring status;
     } cases[] = {
-        {"hostile reply", [](const Datagram&) { return Datagram(48, 0xFF); }, false,
+        {"hostile reply", "127.0.5.1", [](const Datagram&) { return Datagram(48, 0xFF); }, false,
          RetrieveFailureText(13)},
-        {"no answer", [](const Datagram&) { return std::optional<Datagram>(); }, false,
+        {"no answer", "127.0.5.1", [](const Datagram&) { return std::optional<Datagram>(); }, false,
          RetrieveFailureText(10060)},
-        {"no right to set the clock", Answer, true, SetFailureText()},
+        // Refused by the resolver itself, before any query leaves the machine.
+        {"name that does not resolve", "a..b", Answer, false, RetrieveFailureText(11001)},
+        {"no right to set the clock", "127.0.5.1", Answer, true, SetFailureText()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fake().Reset();
         Fake().privilegePermitted = !c.clockRefused;
         ScriptedServer server("127.0.5.1", c.script);
-        TypeServer("127.0.5.1");
+        TypeServer(c.host);
         EXPECT_EQ(c.status, Synchronise());
         EXPECT_TRUE(Fake().clockSets.empty());
         EXPECT_TRUE(dlg.Button(IDOK)->isEnabled());

@@ -1,0 +1,54 @@
+// Starting the socket library when the dialog opens, and what follows when that goes wrong.
+#include "dialog_fixture.h"
+#include "fake_socket_startup.h"
+#include "res/messages.h"
+#include "scripted_server.h"
+#include "sync/status_text.h"
+
+#include <QMessageBox>
+#include <QTest>
+
+namespace {
+
+std::optional<Datagram> Answer(const Datagram& request) {
+    const CSNTPTimestamp now = CSNTPTimestamp::Now();
+    return ServerReply(request, now, now);
+}
+
+TEST(SocketStart, AFailureOrAnotherVersionIsReportedOnceAndTheDialogStaysUsable) {
+    const struct {
+        const char* name;
+        int result;
+        WORD version;
+        const wchar_t* message;
+        std::wstring status;
+    } cases[] = {
+        {"start-up fails", 10091 /* the network subsystem is not ready */, 0,
+         socketStartFailedMessage, RetrieveFailureText(WSANOTINITIALISED)},
+        {"version 1.1", 0, MAKEWORD(1, 1), socketVersionMessage, L""},
+    };
+    ScriptedServer server("127.0.5.30", Answer);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fake().Reset();
+        FakeStartup() = {c.result, c.version};
+        TestDlg dlg;
+        MessageBoxSeen seen;
+        AnswerNextMessageBox(seen);
+        ASSERT_TRUE(dlg.Create());
+        EXPECT_EQ(QString::fromWCharArray(c.message), seen.text);
+        EXPECT_EQ(int(QMessageBox::Critical), seen.icon);
+        EXPECT_NE(dlg.Button(IDOK), QApplication::focusWidget());
+
+        dlg.Server()->setEditText("127.0.5.30");
+        QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
+        QTRY_VERIFY(!dlg.Synchronising());
+        const std::wstring status = dlg.Status()->text().toStdWString();
+        if (c.status.empty())
+            EXPECT_TRUE(IsSuccessText(status)) << "queries go ahead after the version message";
+        else
+            EXPECT_EQ(c.status, status);
+    }
+}
+
+} // namespace
