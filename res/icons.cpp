@@ -1,10 +1,16 @@
-// The icons, as paths in the program's embedded resources (res/chronex.qrc).
+// The icons, embedded by res/chronex.qrc.
 #include "res/resource.h"
 #include "ui/resources.h"
 
-const char* FindIconResource(UINT id) {
+namespace {
+
+const IconPixels mainFrame{":/res/chronex.rgba", 256, 256};
+
+} // namespace
+
+const IconPixels* FindIconResource(UINT id) {
     switch (id) {
-    case IDR_MAINFRAME: return ":/res/chronex.png";
+    case IDR_MAINFRAME: return &mainFrame;
     }
     return nullptr;
 }

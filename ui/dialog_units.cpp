@@ -1,17 +1,14 @@
 #include "ui/dialog_units.h"
 
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 
 QFont DialogFont(const DialogTemplate& dialog) {
-    QFont font(QString::fromWCharArray(dialog.fontName));
-    font.setPointSize(dialog.pointSize);
-    font.setWeight(dialog.weight >= 700 ? QFont::Bold : QFont::Normal);
-    if (!QFontInfo(font).exactMatch()) {
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPointSize(dialog.pointSize);
-    }
+    // Where the face is missing, the style hint picks the system's monospaced font; asking
+    // for the face alone first would load a font that is not used.
+    QFont font(QString::fromWCharArray(dialog.fontName), dialog.pointSize,
+               dialog.weight >= 700 ? QFont::Bold : QFont::Normal);
+    font.setStyleHint(QFont::TypeWriter);
     return font;
 }
 

@@ -2,6 +2,9 @@
 
 #include "ui/icons.h"
 
+#include <QImage>
+#include <QPixmap>
+#include <QResource>
 #include <map>
 
 BOOL LoadString(std::wstring& text, UINT id) {
@@ -14,11 +17,15 @@ HICON AfxLoadIcon(UINT id) {
     static std::map<UINT, IconResource> loaded; // dialog thread only
     if (auto it = loaded.find(id); it != loaded.end())
         return &it->second;
-    const char* path = FindIconResource(id);
-    if (path == nullptr)
+    const IconPixels* pixels = FindIconResource(id);
+    if (pixels == nullptr)
         return nullptr;
-    QIcon icon(QString::fromUtf8(path));
-    if (icon.isNull())
+    const QResource resource(QString::fromUtf8(pixels->path));
+    // Uncompressed resources are used in place: the image's bytes live as long as the program.
+    const QByteArray bytes = resource.uncompressedData();
+    if (bytes.size() != qsizetype(pixels->width) * pixels->height * 4)
         return nullptr;
-    return &loaded.emplace(id, IconResource{icon}).first->second;
+    const QImage image(reinterpret_cast<const uchar*>(bytes.constData()), pixels->width,
+                       pixels->height, QImage::Format_RGBA8888);
+    return &loaded.emplace(id, IconResource{QIcon(QPixmap::fromImage(image))}).first->second;
 }

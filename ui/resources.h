@@ -8,8 +8,14 @@
 
 const DialogTemplate* FindDialogTemplate(int id);
 const wchar_t* FindStringResource(UINT id);
-// A path in the embedded Qt resources.
-const char* FindIconResource(UINT id);
+// An icon's pixels: 8-bit R, G, B and A, rows top to bottom, uncompressed in the embedded Qt
+// resources, so that showing it takes no image decoder.
+struct IconPixels {
+    const char* path;
+    int width;
+    int height;
+};
+const IconPixels* FindIconResource(UINT id);
 
 // The string resource id into text; FALSE, text emptied, when there is none.
 BOOL LoadString(std::wstring& text, UINT id);

@@ -92,6 +92,9 @@ TEST_F(DialogTest, AboutOpensTheAboutBoxWhichOkAndEscClose) {
             for (const QLabel* label : about->findChildren<QLabel*>()) {
                 if (!label->text().isEmpty())
                     texts << label->text();
+                // Each text is one line high: what does not fit in its width is not seen.
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                    << label->text().toStdString();
                 iconShown = iconShown || !label->pixmap().isNull();
             }
             for (const QPushButton* button : about->findChildren<QPushButton*>())
@@ -100,8 +103,7 @@ TEST_F(DialogTest, AboutOpensTheAboutBoxWhichOkAndEscClose) {
         });
         ChooseFromSystemMenu(dlg, "&About Chronex...", PressShiftF10);
         EXPECT_EQ("About Chronex", title);
-        EXPECT_EQ(QStringList(
-                      {"Chronex, Version 1.08", "Copyright (C) 2026 The Chronex developers", "OK"}),
+        EXPECT_EQ(QStringList({"Chronex, Version 1.08", "Copyright (C) 2026 Chronex team", "OK"}),
                   texts);
         EXPECT_TRUE(iconShown);
         EXPECT_EQ(nullptr, QApplication::activeModalWidget());
