@@ -27,11 +27,12 @@ TEST(SocketStart, AFailureOrAnotherVersionIsReportedOnceAndTheDialogStaysUsable)
          socketStartFailedMessage, RetrieveFailureText(WSANOTINITIALISED)},
         {"version 1.1", 0, MAKEWORD(1, 1), socketVersionMessage, L""},
     };
-    ScriptedServer server("127.0.5.30", Answer);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fake().Reset();
         FakeStartup() = {c.result, c.version};
+        // Made after the reset: its answers read the stand-in clock.
+        ScriptedServer server("127.0.5.30", Answer);
         TestDlg dlg;
         MessageBoxSeen seen;
         AnswerNextMessageBox(seen);
