@@ -35,8 +35,10 @@ BOOL DialogThreadCalls::Call(const std::function<void()>& work) {
         return FALSE;
     m_pending.push_back(request);
     const std::uint64_t one = 1;
-    if (write(m_wakeup, &one, sizeof one) != sizeof one)
+    if (write(m_wakeup, &one, sizeof one) != sizeof one) {
+        m_pending.pop_back();
         return FALSE;
+    }
     // Work that has begun is waited for even when the dialog closes meanwhile: it uses the
     // caller's function object.
     m_changed.wait(lock, [&] { return request->done || (m_closed && !request->running); });

@@ -17,7 +17,7 @@ class QSocketNotifier;
 
 class DialogThreadCalls {
 public:
-    // Made on the dialog's thread.
+    // Made on the dialog's thread. Workers must have returned from Call before it goes.
     DialogThreadCalls();
     ~DialogThreadCalls();
     DialogThreadCalls(const DialogThreadCalls&) = delete;

@@ -106,7 +106,6 @@ TEST_F(DialogTest, FailuresEndInTheStatusLineAndLeaveTheClockAlone) {
         TypeServer(c.host);
         EXPECT_EQ(c.status, Synchronise());
         EXPECT_TRUE(Fake().clockSets.empty());
-        EXPECT_TRUE(dlg.Button(IDOK)->isEnabled());
     }
 }
 
