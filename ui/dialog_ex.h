@@ -65,7 +65,6 @@ private:
     friend class DialogWindow;
     BOOL CreateWindow();
     void ShowSystemMenu(const QPoint& position);
-    void StartTimer(UINT_PTR id, UINT elapse);
 
     const DialogTemplate* m_template;
     CDialogEx* m_parent;

@@ -1,6 +1,5 @@
 #include "ui/dialog_units.h"
 
-#include <QFontInfo>
 #include <QFontMetrics>
 
 QFont DialogFont(const DialogTemplate& dialog) {

@@ -21,7 +21,7 @@ HICON AfxLoadIcon(UINT id) {
     if (pixels == nullptr)
         return nullptr;
     const QResource resource(QString::fromUtf8(pixels->path));
-    // Uncompressed resources are used in place: the image's bytes live as long as the program.
+    // An uncompressed resource is read where it lies; the pixmap takes its own copy.
     const QByteArray bytes = resource.uncompressedData();
     if (bytes.size() != qsizetype(pixels->width) * pixels->height * 4)
         return nullptr;

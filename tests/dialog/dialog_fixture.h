@@ -5,6 +5,7 @@
 #include "app/chronex_dlg.h"
 #include "fake_platform.h"
 #include "res/resource.h"
+#include "scripted_server.h"
 #include "ui/message_box.h"
 
 #include <QCheckBox>
@@ -36,6 +37,11 @@ public:
     const CWinThread* Worker() const { return m_pSyncThread; }
     bool Synchronising() const;
 };
+
+// A valid server reply whose clock reads the same as ours.
+std::optional<Datagram> Answer(const Datagram& request);
+// The same after 1.5 s, long enough for a test to act while the run waits for it.
+std::optional<Datagram> AnswerSlowly(const Datagram& request);
 
 struct MessageBoxSeen {
     QString caption;

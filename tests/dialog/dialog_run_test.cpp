@@ -5,8 +5,6 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -38,11 +36,7 @@ TEST(DialogRun, EscExitAndTheCloseButtonEndTheRun) {
 
 TEST(DialogRun, ClosingDuringARunLetsTheQueryEndWithoutTouchingTheDialog) {
     Fake().Reset();
-    ScriptedServer server("127.0.5.20", [](const Datagram& request) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        const CSNTPTimestamp now = CSNTPTimestamp::Now();
-        return std::optional<Datagram>(ServerReply(request, now, now));
-    });
+    ScriptedServer server("127.0.5.20", AnswerSlowly);
     {
         TestDlg dlg;
         const INT_PTR result = RunModal(dlg, [&] {

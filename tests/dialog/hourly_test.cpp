@@ -6,19 +6,11 @@
 
 #include <QTest>
 #include <QTimer>
-#include <chrono>
-#include <thread>
 
 namespace {
 
 QTimer* HourlyTimer(const TestDlg& dlg) {
     return dlg.Window()->findChild<QTimer*>(QStringLiteral("timer %1").arg(IDT_HOURLY_SYNC));
-}
-
-std::optional<Datagram> AnswerSlowly(const Datagram& request) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const CSNTPTimestamp now = CSNTPTimestamp::Now();
-    return ServerReply(request, now, now);
 }
 
 TEST_F(DialogTest, TickingSynchronisesAtOnceThenEveryHourUntilUnticked) {

@@ -10,11 +10,6 @@
 
 namespace {
 
-std::optional<Datagram> Answer(const Datagram& request) {
-    const CSNTPTimestamp now = CSNTPTimestamp::Now();
-    return ServerReply(request, now, now);
-}
-
 TEST(SocketStart, AFailureOrAnotherVersionIsReportedOnceAndTheDialogStaysUsable) {
     const struct {
         const char* name;

@@ -9,20 +9,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
-#include <chrono>
-#include <thread>
 
 namespace {
-
-std::optional<Datagram> Answer(const Datagram& request) {
-    const CSNTPTimestamp now = CSNTPTimestamp::Now();
-    return ServerReply(request, now, now);
-}
-
-std::optional<Datagram> AnswerSlowly(const Datagram& request) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    return Answer(request);
-}
 
 TEST_F(DialogTest, OpensWithTheDefaultServerSelectedAndFocusOnSynchronise) {
     EXPECT_EQ("Chronex v1.08", dlg.Window()->windowTitle());
