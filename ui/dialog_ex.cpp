@@ -5,6 +5,7 @@
 #include "ui/dialog_window.h"
 #include "ui/icons.h"
 #include "ui/resources.h"
+#include "ui/win_app.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -94,7 +95,7 @@ BOOL CDialogEx::OnCommand(UINT id) {
     else if (id == IDCANCEL)
         OnCancel();
     else
-        return FALSE;
+        return AfxGetApp() != nullptr && AfxGetApp()->OnCmdMsg(id);
     return TRUE;
 }
 

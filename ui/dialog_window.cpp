@@ -22,5 +22,9 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
         m_owner->ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
         return;
     }
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        m_owner->OnCommand(ID_HELP);
+        return;
+    }
     QDialog::keyPressEvent(event);
 }

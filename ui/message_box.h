@@ -5,7 +5,8 @@
 
 #include <string>
 
-// The executable's file name without its extension.
+// The application's title: unless it was given one, the executable's file name without its
+// extension.
 std::wstring AfxGetAppName();
 
 // Dialog thread only. MB_ICONERROR, MB_ICONEXCLAMATION, MB_ICONQUESTION or

@@ -18,6 +18,9 @@ inline constexpr int IDCANCEL = 2;
 // The id of controls that the program never addresses.
 inline constexpr int IDC_STATIC = -1;
 
+// The Help command, which no dialog handles and the application may.
+inline constexpr UINT ID_HELP = 0xE146;
+
 // System commands.
 inline constexpr UINT SC_MINIMIZE = 0xF020;
 inline constexpr UINT SC_CLOSE = 0xF060;

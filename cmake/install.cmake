@@ -1,0 +1,2 @@
+# Installing the programs.
+install(TARGETS chronex-sync Chronex RUNTIME DESTINATION bin)

@@ -1,0 +1,10 @@
+#include "ui/common_controls.h"
+
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
+    if (picce == nullptr || picce->dwSize != sizeof(INITCOMMONCONTROLSEX) ||
+        (picce->dwICC & ~ICC_WIN95_CLASSES) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return TRUE;
+}

@@ -1,0 +1,35 @@
+#include "ui/visual_manager.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<CMFCVisualManager>& DefaultManager() {
+    static std::unique_ptr<CMFCVisualManager> manager;
+    return manager;
+}
+
+} // namespace
+
+void CMFCVisualManager::SetDefaultManager(const CRuntimeClass* pRTI) {
+    if (pRTI == nullptr || pRTI->m_pfnCreateObject == nullptr)
+        return;
+    DefaultManager().reset(pRTI->m_pfnCreateObject());
+    DefaultManager()->Apply();
+}
+
+CMFCVisualManager* CMFCVisualManager::GetInstance() {
+    return DefaultManager().get();
+}
+
+const CRuntimeClass CMFCVisualManagerWindows::runtimeClass = {
+    "CMFCVisualManagerWindows",
+    [] { return static_cast<CMFCVisualManager*>(new CMFCVisualManagerWindows); }};
+
+// Qt picks the desktop's style and palette through its platform theme, and loads the style
+// the first time it is asked for it; asking here, before the first window, settles it for all.
+void CMFCVisualManagerWindows::Apply() {
+    QApplication::style();
+}
