@@ -2,6 +2,8 @@
 
 #include "child_process.h"
 
+#include <xcb/xtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -122,10 +124,11 @@ bool XClient::Mapped(xcb_window_t window) {
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
-xcb_window_t XClient::FindWindow(const std::string& title) {
+std::vector<xcb_window_t> XClient::FindWindows(const std::string& title) {
     // The root's children, and theirs for a window manager that puts a frame around each.
+    std::vector<xcb_window_t> found;
     std::vector<xcb_window_t> level{m_root};
-    for (int depth = 0; depth < 2; ++depth) {
+    for (int depth = 0; depth < 2 && found.empty(); ++depth) {
         std::vector<xcb_window_t> next;
         for (xcb_window_t parent : level) {
             Reply<xcb_query_tree_reply_t> tree(
@@ -138,22 +141,28 @@ xcb_window_t XClient::FindWindow(const std::string& title) {
         }
         for (xcb_window_t w : next) {
             if (Title(w) == title && Mapped(w))
-                return w;
+                found.push_back(w);
         }
         level = std::move(next);
     }
-    return XCB_WINDOW_NONE;
+    return found;
 }
 
 xcb_window_t XClient::WaitForWindow(const std::string& title, int timeoutMs) {
+    const std::vector<xcb_window_t> windows = WaitForWindows(title, 1, timeoutMs);
+    return windows.empty() ? xcb_window_t(XCB_WINDOW_NONE) : windows.front();
+}
+
+std::vector<xcb_window_t> XClient::WaitForWindows(const std::string& title, std::size_t count,
+                                                  int timeoutMs) {
     if (!Connected())
-        return XCB_WINDOW_NONE;
+        return {};
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const xcb_window_t window = FindWindow(title);
-        if (window != XCB_WINDOW_NONE || Clock::now() >= end ||
+        std::vector<xcb_window_t> windows = FindWindows(title);
+        if (windows.size() == count || Clock::now() >= end ||
             xcb_connection_has_error(m_connection) != 0)
-            return window;
+            return windows;
         ::usleep(20000);
     }
 }
@@ -215,6 +224,58 @@ bool XClient::Close(xcb_window_t window) {
     message.data.data32[1] = XCB_CURRENT_TIME;
     const xcb_void_cookie_t sent = xcb_send_event_checked(
         m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    Reply<xcb_generic_error_t> error(xcb_request_check(m_connection, sent));
+    return error == nullptr;
+}
+
+bool XClient::Focus(xcb_window_t window) {
+    const xcb_void_cookie_t sent = xcb_set_input_focus_checked(
+        m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    Reply<xcb_generic_error_t> error(xcb_request_check(m_connection, sent));
+    return error == nullptr;
+}
+
+xcb_keycode_t XClient::KeyCode(uint32_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    const uint8_t first = setup->min_keycode;
+    const uint8_t count = uint8_t(setup->max_keycode - first + 1);
+    Reply<xcb_get_keyboard_mapping_reply_t> map(xcb_get_keyboard_mapping_reply(
+        m_connection, xcb_get_keyboard_mapping(m_connection, first, count), nullptr));
+    if (!map)
+        return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    const int perCode = map->keysyms_per_keycode;
+    const int total = xcb_get_keyboard_mapping_keysyms_length(map.get());
+    for (int i = 0; i < total; ++i) {
+        if (syms[i] == keysym)
+            return xcb_keycode_t(first + i / perCode);
+    }
+    return 0;
+}
+
+bool XClient::FakeKey(uint8_t type, xcb_keycode_t code) {
+    const xcb_void_cookie_t sent = xcb_test_fake_input_checked(
+        m_connection, type, code, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    Reply<xcb_generic_error_t> error(xcb_request_check(m_connection, sent));
+    return error == nullptr;
+}
+
+bool XClient::PressKey(uint32_t key, uint32_t modifier) {
+    const xcb_keycode_t code = KeyCode(key);
+    const xcb_keycode_t held = modifier != 0 ? KeyCode(modifier) : 0;
+    if (code == 0 || (modifier != 0 && held == 0))
+        return false;
+    bool ok = held == 0 || FakeKey(XCB_KEY_PRESS, held);
+    ok = ok && FakeKey(XCB_KEY_PRESS, code) && FakeKey(XCB_KEY_RELEASE, code);
+    if (held != 0)
+        ok = FakeKey(XCB_KEY_RELEASE, held) && ok;
+    return ok;
+}
+
+bool XClient::SetResources(const std::string& resources) {
+    const xcb_void_cookie_t sent = xcb_change_property_checked(
+        m_connection, XCB_PROP_MODE_REPLACE, m_root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8,
+        uint32_t(resources.size()), resources.data());
     Reply<xcb_generic_error_t> error(xcb_request_check(m_connection, sent));
     return error == nullptr;
 }

@@ -1,8 +1,10 @@
 // A private X server for tests, and the few things the tests ask of the windows on it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 #include <xcb/xcb.h>
 
 // Debian's Xvfb on the first free display number, local connections only. It is stopped when
@@ -49,6 +51,10 @@ public:
     // Waits up to timeoutMs for a mapped top-level window whose title (_NET_WM_NAME, else
     // WM_NAME) is exactly title; XCB_WINDOW_NONE if none appears.
     xcb_window_t WaitForWindow(const std::string& title, int timeoutMs);
+    // Waits up to timeoutMs until exactly count such windows are mapped; returns those mapped
+    // then.
+    std::vector<xcb_window_t> WaitForWindows(const std::string& title, std::size_t count,
+                                             int timeoutMs);
     // Size and place relative to the parent; all zero if the window is gone.
     WindowGeometry Geometry(xcb_window_t window);
     // The largest image (by area) in _NET_WM_ICON; zero if the property is not set or malformed.
@@ -57,11 +63,22 @@ public:
     // FALSE if the window does not take part in that protocol or the message was not sent.
     bool Close(xcb_window_t window);
 
+    // Gives the window the keyboard focus, as a window manager would on a click.
+    bool Focus(xcb_window_t window);
+    // Presses and releases key (a keysym) with modifier (a keysym, or 0) held, as the keyboard
+    // would (XTEST); FALSE if the keyboard has no such key or the server no XTEST.
+    bool PressKey(uint32_t key, uint32_t modifier = 0);
+    // Replaces the server's resource database (RESOURCE_MANAGER), as xrdb does; Xft.dpi in it
+    // is the desktop's scale.
+    bool SetResources(const std::string& resources);
+
 private:
     xcb_atom_t Atom(const char* name);
     std::string Title(xcb_window_t window);
     bool Mapped(xcb_window_t window);
-    xcb_window_t FindWindow(const std::string& title);
+    std::vector<xcb_window_t> FindWindows(const std::string& title);
+    xcb_keycode_t KeyCode(uint32_t keysym);
+    bool FakeKey(uint8_t type, xcb_keycode_t code);
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;

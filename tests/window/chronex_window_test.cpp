@@ -1,20 +1,9 @@
-#include "child_process.h"
+#include "program_fixture.h"
 #include "x_display.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const std::string title = "Chronex v1.08";
-
-// Ends the program if the test stops before the program has.
-struct StartedProgram {
-    pid_t pid = -1;
-    ~StartedProgram() {
-        if (pid > 0)
-            WaitProgram(pid, 0);
-    }
-};
 
 TEST(ChronexWindowTest, ShowsTheDialogWithItsIconAndEndsWhenClosed) {
     XvfbServer x;
@@ -27,8 +16,8 @@ TEST(ChronexWindowTest, ShowsTheDialogWithItsIconAndEndsWhenClosed) {
 
     XClient client(x.Display());
     ASSERT_TRUE(client.Connected());
-    const xcb_window_t window = client.WaitForWindow(title, 20000);
-    ASSERT_NE(XCB_WINDOW_NONE, window) << "no mapped window titled \"" << title << "\"";
+    const xcb_window_t window = client.WaitForWindow(dialogTitle, 20000);
+    ASSERT_NE(XCB_WINDOW_NONE, window) << "no mapped window titled \"" << dialogTitle << "\"";
 
     const WindowGeometry geometry = client.Geometry(window);
     EXPECT_GT(geometry.width, geometry.height);
@@ -39,8 +28,7 @@ TEST(ChronexWindowTest, ShowsTheDialogWithItsIconAndEndsWhenClosed) {
     EXPECT_EQ(256, icon.height);
 
     ASSERT_TRUE(client.Close(window)) << "the window does not take WM_DELETE_WINDOW";
-    EXPECT_EQ(0, WaitProgram(chronex.pid, 10000));
-    chronex.pid = -1;
+    EXPECT_EQ(0, chronex.Wait(10000));
 }
 
 } // namespace

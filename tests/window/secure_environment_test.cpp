@@ -2,7 +2,7 @@
 // when it runs with a file capability (secure execution), and through Qt's command-line
 // options at any time. The program runs on a private X server, never with the right to set
 // the clock: the file capability of the secure runs is an unrelated one.
-#include "child_process.h"
+#include "program_fixture.h"
 #include "x_display.h"
 
 #include <elf.h>
@@ -18,33 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string title = "Chronex v1.08";
 constexpr uid_t nobody = 65534;
-
-struct StartedProgram {
-    pid_t pid = -1;
-    ~StartedProgram() {
-        if (pid > 0)
-            WaitProgram(pid, 0);
-    }
-};
-
-// A directory that the unprivileged user can enter, removed at the end.
-struct TemporaryDirectory {
-    fs::path path;
-    TemporaryDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "chronex-secure-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path = pattern;
-            fs::permissions(path, fs::perms(0755));
-        }
-    }
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        if (!path.empty())
-            fs::remove_all(path, ignored);
-    }
-};
 
 // The value of AT_SECURE in the process's auxiliary vector; -1 if it cannot be read.
 long SecureExecution(pid_t pid) {
@@ -61,15 +35,14 @@ long SecureExecution(pid_t pid) {
 
 // A copy of the program that gains a capability other than the clock's when it starts, as
 // the installed program gains the clock's: enough for secure execution.
-bool CopyWithFileCapability(const fs::path& copy) {
-    std::error_code error;
-    if (!fs::copy_file(CHRONEX_PROGRAM, copy, error))
-        return false;
-    fs::permissions(copy, fs::perms(0755));
+fs::path CopyWithFileCapability(const TemporaryDirectory& dir) {
+    const fs::path copy = CopyProgram(dir, "Chronex");
+    if (copy.empty())
+        return {};
     cap_t caps = ::cap_from_text("cap_net_bind_service=p");
     const bool ok = caps != nullptr && ::cap_set_file(copy.c_str(), caps) == 0;
     ::cap_free(caps);
-    return ok;
+    return ok ? copy : fs::path();
 }
 
 struct PlantCase {
@@ -98,8 +71,8 @@ TEST_P(SecureEnvironmentTest, PlantedStylePluginIsLoadedOnlyWhereExpected) {
 
     std::vector<std::string> argv;
     if (c.secure) {
-        const fs::path copy = dir.path / "Chronex";
-        ASSERT_TRUE(CopyWithFileCapability(copy)) << "no file capability could be set";
+        const fs::path copy = CopyWithFileCapability(dir);
+        ASSERT_FALSE(copy.empty()) << "no copy with a file capability could be made";
         argv = {"/usr/bin/setpriv", "--reuid=" + std::to_string(nobody),
                 "--regid=" + std::to_string(nobody), "--clear-groups", copy.string()};
     } else {
@@ -118,15 +91,14 @@ TEST_P(SecureEnvironmentTest, PlantedStylePluginIsLoadedOnlyWhereExpected) {
     StartedProgram chronex{StartProgram(argv, environment)};
     ASSERT_GT(chronex.pid, 0);
     XClient client(x.Display());
-    const xcb_window_t window = client.WaitForWindow(title, 20000);
-    ASSERT_NE(XCB_WINDOW_NONE, window) << "no window titled \"" << title << "\"";
+    const xcb_window_t window = client.WaitForWindow(dialogTitle, 20000);
+    ASSERT_NE(XCB_WINDOW_NONE, window) << "no window titled \"" << dialogTitle << "\"";
 
     EXPECT_EQ(c.secure ? 1 : 0, SecureExecution(chronex.pid));
     EXPECT_EQ(c.expectLoaded, fs::exists(marker));
 
     ASSERT_TRUE(client.Close(window));
-    EXPECT_EQ(0, WaitProgram(chronex.pid, 10000));
-    chronex.pid = -1;
+    EXPECT_EQ(0, chronex.Wait(10000));
 }
 
 INSTANTIATE_TEST_SUITE_P(

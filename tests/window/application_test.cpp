@@ -1,0 +1,92 @@
+// The program as a whole on a private X server: its title follows its file name, copies run
+// side by side, and the dialog follows the desktop's scale. Never with the right to set the
+// clock.
+#include "program_fixture.h"
+#include "x_display.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t keyTab = 0xff09;
+constexpr uint32_t keyBackSpace = 0xff08;
+constexpr uint32_t keyReturn = 0xff0d;
+
+std::vector<std::string> OnDisplay(const XvfbServer& x) {
+    return {"DISPLAY=" + x.Display(), "QT_QPA_PLATFORM=xcb"};
+}
+
+TEST(ApplicationTest, MessageBoxesAreCaptionedWithTheExecutableName) {
+    XvfbServer x;
+    ASSERT_TRUE(x.Running()) << "Xvfb did not start";
+    TemporaryDirectory dir;
+    const auto copy = CopyProgram(dir, "Uhrwerk.bin");
+    ASSERT_FALSE(copy.empty());
+    StartedProgram uhrwerk{StartProgram({copy.string()}, OnDisplay(x))};
+    ASSERT_GT(uhrwerk.pid, 0);
+
+    XClient client(x.Display());
+    const xcb_window_t dialog = client.WaitForWindow(dialogTitle, 20000);
+    ASSERT_NE(XCB_WINDOW_NONE, dialog);
+    // Tab from "Synchronise time" past "Exit" to the server name, which is then selected;
+    // erased, and Enter: the dialog refuses the empty name in a message box.
+    ASSERT_TRUE(client.Focus(dialog));
+    for (uint32_t key : {keyTab, keyTab, keyBackSpace, keyReturn})
+        ASSERT_TRUE(client.PressKey(key));
+    const xcb_window_t box = client.WaitForWindow("Uhrwerk", 2000);
+    ASSERT_NE(XCB_WINDOW_NONE, box) << "no message box captioned \"Uhrwerk\"";
+
+    ASSERT_TRUE(client.Close(box));
+    ASSERT_TRUE(client.Close(dialog));
+    EXPECT_EQ(0, uhrwerk.Wait(10000));
+}
+
+TEST(ApplicationTest, TwoCopiesRunSideBySideAndEndApart) {
+    XvfbServer x;
+    ASSERT_TRUE(x.Running()) << "Xvfb did not start";
+    StartedProgram first{StartProgram({CHRONEX_PROGRAM}, OnDisplay(x))};
+    StartedProgram second{StartProgram({CHRONEX_PROGRAM}, OnDisplay(x))};
+    ASSERT_GT(first.pid, 0);
+    ASSERT_GT(second.pid, 0);
+
+    XClient client(x.Display());
+    const std::vector<xcb_window_t> windows = client.WaitForWindows(dialogTitle, 2, 20000);
+    ASSERT_EQ(2u, windows.size()) << "each copy shows its own dialog";
+
+    // The first copy's window is whichever was mapped first; ending it leaves the other.
+    ASSERT_TRUE(client.Close(windows[0]));
+    const std::vector<xcb_window_t> left = client.WaitForWindows(dialogTitle, 1, 10000);
+    ASSERT_EQ(1u, left.size());
+    EXPECT_EQ(windows[1], left[0]);
+    ASSERT_TRUE(client.Close(left[0]));
+    EXPECT_EQ(0, first.Wait(10000));
+    EXPECT_EQ(0, second.Wait(10000));
+}
+
+// The dialog's size on a desktop of the given scale (Xft.dpi, as desktops set it).
+WindowGeometry DialogSizeAt(int dpi) {
+    XvfbServer x;
+    XClient client(x.Display());
+    if (!x.Running() || !client.SetResources("Xft.dpi:\t" + std::to_string(dpi) + "\n"))
+        return {};
+    StartedProgram chronex{StartProgram({CHRONEX_PROGRAM}, OnDisplay(x))};
+    const xcb_window_t window = client.WaitForWindow(dialogTitle, 20000);
+    if (window == XCB_WINDOW_NONE)
+        return {};
+    const WindowGeometry geometry = client.Geometry(window);
+    client.Close(window);
+    return chronex.Wait(10000) == 0 ? geometry : WindowGeometry{};
+}
+
+TEST(ApplicationTest, DialogFollowsTheDesktopScale) {
+    const WindowGeometry single = DialogSizeAt(96);
+    const WindowGeometry twice = DialogSizeAt(192);
+    ASSERT_GT(single.width, 0);
+    ASSERT_GT(twice.width, 0);
+    EXPECT_NEAR(2.0, double(twice.width) / single.width, 0.02);
+    EXPECT_NEAR(2.0, double(twice.height) / single.height, 0.02);
+}
+
+} // namespace
