@@ -5,6 +5,9 @@
 #include "ui/shell_manager.h"
 #include "ui/visual_manager.h"
 
+#include "version.h"
+
+#include <QGuiApplication>
 #include <memory>
 
 // The one application object, made when the program is loaded.
@@ -14,6 +17,12 @@ CChronexApp::CChronexApp() {
     // The clock right is effective only where the synchronisation raises it: lowered before
     // anything else runs.
     LowerClockPrivilege();
+}
+
+// The desktop matches the windows to the installed desktop entry, and so to its icon, by this.
+BOOL CChronexApp::InitApplication() {
+    QGuiApplication::setDesktopFileName(QStringLiteral(CHRONEX_APP_ID));
+    return CWinApp::InitApplication();
 }
 
 BOOL CChronexApp::OnCmdMsg(UINT id) {

@@ -7,6 +7,7 @@ class CChronexApp : public CWinApp {
 public:
     CChronexApp();
 
+    BOOL InitApplication() override;
     BOOL InitInstance() override;
     BOOL OnCmdMsg(UINT id) override;
 };

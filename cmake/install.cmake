@@ -1,2 +1,44 @@
-# Installing the programs.
-install(TARGETS chronex-sync Chronex RUNTIME DESTINATION bin)
+# Installing the programs, their desktop entry, AppStream metainfo and icon, and the right to
+# set the clock; the Debian package (package.cmake) is made from the same rules.
+include(GNUInstallDirs)
+
+# Date of the release that PROJECT_VERSION names, for the metainfo: set it with the version.
+set(CHRONEX_RELEASE_DATE 2026-12-15)
+set(CHRONEX_ADMIN_GROUP sudo CACHE STRING
+    "Group of the administrators: only root and its members may run the programs")
+
+set(CHRONEX_DESKTOP_FILE ${CMAKE_BINARY_DIR}/generated/${CHRONEX_APP_ID}.desktop)
+set(CHRONEX_METAINFO_FILE ${CMAKE_BINARY_DIR}/generated/${CHRONEX_APP_ID}.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/res/${CHRONEX_APP_ID}.desktop.in ${CHRONEX_DESKTOP_FILE} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/res/${CHRONEX_APP_ID}.metainfo.xml.in ${CHRONEX_METAINFO_FILE}
+    @ONLY)
+
+# The files are component "chronex"; giving the right is component "clock_right", which the
+# package leaves to its postinst. Mode 0750: the capability below makes the programs able to
+# set the clock, so only root and the administrators' group may run them.
+install(TARGETS Chronex chronex-sync
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT chronex
+    PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
+install(FILES ${CHRONEX_DESKTOP_FILE}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT chronex)
+install(FILES ${CHRONEX_METAINFO_FILE}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT chronex)
+# Rendered by scripts/render-icon and kept in the repo, so the build needs no renderer.
+foreach(size IN ITEMS 16 22 24 32 48 64 128 256)
+    set(icon_dir icons/hicolor/${size}x${size}/apps)
+    install(FILES ${PROJECT_SOURCE_DIR}/res/${icon_dir}/${CHRONEX_APP_ID}.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/${icon_dir} COMPONENT chronex)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/res/chronex.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+    RENAME ${CHRONEX_APP_ID}.svg COMPONENT chronex)
+
+# After the programs are in place: owner, group and mode, then the capability.
+install(CODE "
+    set(CHRONEX_PROGRAMS Chronex chronex-sync)
+    set(CHRONEX_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+    set(CHRONEX_ADMIN_GROUP \"${CHRONEX_ADMIN_GROUP}\")
+    include(\"${CMAKE_CURRENT_LIST_DIR}/grant_clock_right.cmake\")
+" COMPONENT clock_right)
+
+include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

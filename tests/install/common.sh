@@ -1,0 +1,53 @@
+# shellcheck shell=bash
+# Shared by the install tests (sourced): fail(), what the install puts where, and checks of the
+# programs' right to set the clock. The programs are only inspected, never run: with the
+# capability they could set the machine's clock.
+
+fail() { echo "${0##*/}: $*" >&2; exit 1; }
+
+# The tests give files to root and other users: without root there is nothing to check.
+needs_root() { [ "$(id -u)" -eq 0 ] || { echo "${0##*/}: skipped, needs root"; exit 77; }; }
+
+needs() {
+    command -v "$1" >/dev/null || fail "$1 is missing (Debian package $2, see scripts/setup)"
+}
+
+icon_sizes="16 22 24 32 48 64 128 256"
+
+# Paths under the prefix of every file installed, for application id $1.
+layout() {
+    local s
+    echo bin/Chronex
+    echo bin/chronex-sync
+    echo "share/applications/$1.desktop"
+    echo "share/metainfo/$1.metainfo.xml"
+    for s in $icon_sizes; do echo "share/icons/hicolor/${s}x${s}/apps/$1.png"; done
+    echo "share/icons/hicolor/scalable/apps/$1.svg"
+}
+
+# Every file of the layout for application id $2 is under prefix $1.
+check_layout() {
+    local f
+    for f in $(layout "$2"); do [ -f "$1/$f" ] || fail "$1/$f is missing"; done
+}
+
+# "WIDTHxHEIGHT" from the IHDR chunk of PNG file $1, or "not a PNG".
+png_size() {
+    local sig
+    sig=$(head -c 16 "$1" | od -An -tx1 | tr -d ' \n')
+    if [ "$sig" != 89504e470d0a1a0a0000000d49484452 ]; then
+        echo "not a PNG"
+        return
+    fi
+    od -An -j16 -N8 -tu1 "$1" | awk '{
+        printf "%dx%d\n", (($1*256+$2)*256+$3)*256+$4, (($5*256+$6)*256+$7)*256+$8 }'
+}
+
+# Program $1 is owned by root and group $2, mode 0750, with exactly the permitted capability.
+check_clock_right() {
+    local owner caps
+    owner=$(stat -c '%a %U %G' "$1")
+    [ "$owner" = "750 root $2" ] || fail "$1 is '$owner', not '750 root $2'"
+    caps=$(getcap "$1")
+    [ "$caps" = "$1 cap_sys_time=p" ] || fail "$1 has capabilities '$caps', not cap_sys_time=p"
+}
