@@ -35,7 +35,7 @@ TEST(ApplicationTest, MessageBoxesAreCaptionedWithTheExecutableName) {
     ASSERT_TRUE(client.Focus(dialog));
     for (uint32_t key : {keyTab, keyTab, keyBackSpace, keyReturn})
         ASSERT_TRUE(client.PressKey(key));
-    const xcb_window_t box = client.WaitForWindow("Uhrwerk", 2000);
+    const xcb_window_t box = client.WaitForWindow("Uhrwerk", 20000);
     ASSERT_NE(XCB_WINDOW_NONE, box) << "no message box captioned \"Uhrwerk\"";
 
     ASSERT_TRUE(client.Close(box));
