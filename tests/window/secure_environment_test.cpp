@@ -69,6 +69,13 @@ TEST_P(SecureEnvironmentTest, PlantedStylePluginIsLoadedOnlyWhereExpected) {
     fs::create_directory(marker.parent_path());
     fs::permissions(marker.parent_path(), fs::perms(0777));
 
+    // The plugin in the temporary directory, where the unprivileged user can read it wherever
+    // the build tree is.
+    const fs::path plugins = dir.path / "plugins";
+    fs::create_directories(plugins / "styles");
+    ASSERT_TRUE(
+        fs::copy_file(PLANTED_PLUGIN, plugins / "styles" / fs::path(PLANTED_PLUGIN).filename()));
+
     std::vector<std::string> argv;
     if (c.secure) {
         const fs::path copy = CopyWithFileCapability(dir);
@@ -81,7 +88,7 @@ TEST_P(SecureEnvironmentTest, PlantedStylePluginIsLoadedOnlyWhereExpected) {
     if (c.styleOption)
         argv.insert(argv.end(), {"-style", "planted"});
     std::vector<std::string> environment = {
-        "DISPLAY=" + x.Display(), "QT_QPA_PLATFORM=xcb", "QT_PLUGIN_PATH=" PLANTED_PLUGINS,
+        "DISPLAY=" + x.Display(), "QT_QPA_PLATFORM=xcb", "QT_PLUGIN_PATH=" + plugins.string(),
         "CHRONEX_PLANTED_MARKER=" + marker.string(),
         // A process with a file capability cannot be traced, and the leak checker traces.
         "ASAN_OPTIONS=detect_leaks=0"};
