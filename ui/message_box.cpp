@@ -3,13 +3,12 @@
 #include "ui/win_app.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 
 std::wstring AfxGetAppName() {
     if (const CWinApp* app = AfxGetApp(); app != nullptr && app->m_pszAppName != nullptr)
         return app->m_pszAppName;
-    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdWString();
+    return ExecutableTitle();
 }
 
 namespace {

@@ -20,10 +20,6 @@ void CMFCVisualManager::SetDefaultManager(const CRuntimeClass* pRTI) {
     DefaultManager()->Apply();
 }
 
-CMFCVisualManager* CMFCVisualManager::GetInstance() {
-    return DefaultManager().get();
-}
-
 const CRuntimeClass CMFCVisualManagerWindows::runtimeClass = {
     "CMFCVisualManagerWindows",
     [] { return static_cast<CMFCVisualManager*>(new CMFCVisualManagerWindows); }};

@@ -16,7 +16,6 @@ public:
     virtual ~CMFCVisualManager() = default;
     // Makes an object of the class the look of every window created from now on.
     static void SetDefaultManager(const CRuntimeClass* pRTI);
-    static CMFCVisualManager* GetInstance();
 
 protected:
     virtual void Apply() = 0;

@@ -58,12 +58,14 @@ void CWinApp::SetRegistryKey(const wchar_t* key) {
 
 void CWinApp::OnHelp() {}
 
-// The file itself, not the name it was started by: a link does not rename the program.
+std::wstring ExecutableTitle() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdWString();
+}
+
 void CWinApp::NameFromExecutable() {
     if (m_pszAppName != nullptr)
         return;
-    m_appName =
-        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdWString();
+    m_appName = ExecutableTitle();
     m_pszAppName = m_appName.c_str();
 }
 

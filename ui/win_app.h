@@ -48,5 +48,9 @@ private:
 
 CWinApp* AfxGetApp();
 
+// The executable's file name without its extension: the file itself, not the name it was
+// started by, so a link does not rename the program.
+std::wstring ExecutableTitle();
+
 // Starts the application object: the body of the program's main.
 int AfxWinMain(int argc, char** argv);
