@@ -2,6 +2,7 @@
 
 #include "sntp/packet.h"
 #include "sntp/socket.h"
+#include "sntp/transmit_time.h"
 
 namespace {
 
@@ -44,7 +45,9 @@ BOOL CSNTPClient::QueryServer(const std::wstring& host, SNTPResponse& response) 
     if (!socket.Connect(host))
         return Fail(socket);
 
-    const CSNTPTimestamp sent = CSNTPTimestamp::Now();
+    CSNTPTimestamp sent;
+    if (!UnpredictableTransmitTime(sent))
+        return Fail(socket);
     const SNTPRequest request = BuildRequest(sent);
     if (winsock::send(socket.Handle(), reinterpret_cast<const char*>(request.data()),
                       int(request.size()), 0) == winsock::SOCKET_ERROR)

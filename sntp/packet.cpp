@@ -45,5 +45,6 @@ bool IsValidReply(const SNTPReplyBuffer& reply, std::size_t received, CSNTPTimes
     return received >= sntpHeaderSize && (reply[0] & 0x07) == serverMode && stratum >= 1 &&
            stratum <= 15 && LeapIndicator(reply) != leapUnsynchronised &&
            TimestampAt(reply, transmitOffset).Value() != 0 &&
+           TimestampAt(reply, receiveOffset).Value() != 0 &&
            TimestampAt(reply, originateOffset) == requestSent;
 }

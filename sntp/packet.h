@@ -19,8 +19,8 @@ using SNTPReplyBuffer = std::array<std::uint8_t, sntpReplyBufferSize>;
 SNTPRequest BuildRequest(CSNTPTimestamp transmit);
 
 // The client checks: at least a header received, mode 4 (server), stratum 1 to 15, leap
-// indicator not 3 (unsynchronised), a transmit time, and the originate time echoing the
-// request's transmit time.
+// indicator not 3 (unsynchronised), a transmit and a receive time, and the originate time
+// echoing all 64 bits of the request's transmit time.
 bool IsValidReply(const SNTPReplyBuffer& reply, std::size_t received, CSNTPTimestamp requestSent);
 
 int LeapIndicator(const SNTPReplyBuffer& reply);

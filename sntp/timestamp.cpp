@@ -64,6 +64,12 @@ std::uint64_t WholeSecondsModuloEra(double magnitude) {
     return shift >= 32 ? 0 : (mantissa << shift) & 0xFFFFFFFFu;
 }
 
+// Seconds in a non-negative difference of two timestamps.
+double Magnitude(std::uint64_t difference) {
+    const CSNTPTimestamp d(difference);
+    return double(d.Seconds()) + double(d.Fraction()) * fractionToSeconds;
+}
+
 } // namespace
 
 CSNTPTimestamp CSNTPTimestamp::Now() {
@@ -81,10 +87,12 @@ CSNTPTimestamp CSNTPTimestamp::Now() {
 }
 
 double CSNTPTimestamp::Difference(CSNTPTimestamp a, CSNTPTimestamp b) {
-    if (a.m_value < b.m_value)
-        return -Difference(b, a);
-    const CSNTPTimestamp d(a.m_value - b.m_value);
-    return double(d.Seconds()) + double(d.Fraction()) * fractionToSeconds;
+    // The two's-complement difference modulo 2^64 is exact for any two instants within 68
+    // years of each other, even when the era rolls over between them.
+    const std::uint64_t forward = a.m_value - b.m_value;
+    if (forward >> 63)
+        return -Magnitude(0 - forward);
+    return Magnitude(forward);
 }
 
 SYSTEMTIME CSNTPTimestamp::ToSystemTime() const {

@@ -20,7 +20,7 @@ public:
 
     // The system's UTC clock, to the millisecond.
     static CSNTPTimestamp Now();
-    // a − b in seconds.
+    // a − b in seconds, for instants less than 68 years apart, across an era's end too.
     static double Difference(CSNTPTimestamp a, CSNTPTimestamp b);
 
     // The calendar record, reading the count as era 0.

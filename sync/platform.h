@@ -41,6 +41,7 @@ inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
 inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
 inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr DWORD ERROR_INVALID_DATA = 13;
+inline constexpr DWORD ERROR_GEN_FAILURE = 31;
 inline constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_CALL_NOT_IMPLEMENTED = 120;
@@ -159,6 +160,12 @@ BOOL CloseHandle(HANDLE handle);
 // Lowers CAP_SYS_TIME from the effective set, keeping it permitted, so that it is effective
 // only where AdjustTokenPrivileges raises it. Every program calls this first thing in main.
 void LowerClockPrivilege();
+
+// ---- Random source -------------------------------------------------------------------------
+
+// Fills the buffer from the operating system's random source, which cannot be predicted from
+// outside. FALSE with ERROR_GEN_FAILURE when it fails; the buffer is then not to be used.
+BOOL FillRandom(void* buffer, DWORD size);
 
 // ---- Text ----------------------------------------------------------------------------------
 

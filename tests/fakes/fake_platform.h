@@ -18,6 +18,8 @@ struct FakePlatform {
     bool privilegePermitted = true; // raising succeeds only when permitted
     bool privilegeRaised = false;
 
+    bool randomFails = false; // FillRandom fails as a broken random source would
+
     std::vector<std::string> calls;
     std::vector<SYSTEMTIME> clockSets; // records the clock call accepted
     DWORD lastErrorAtClockCall = 0xFFFFFFFF;

@@ -7,14 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
 void PutStamp(Datagram& d, std::size_t offset, CSNTPTimestamp t) {
     for (int i = 0; i < 8; ++i)
         d[offset + std::size_t(i)] = std::uint8_t(t.Value() >> (56 - 8 * i));
 }
-
-} // namespace
 
 CSNTPTimestamp RequestTransmit(const Datagram& request) {
     std::uint64_t value = 0;

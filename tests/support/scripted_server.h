@@ -44,3 +44,6 @@ Datagram ServerReply(const Datagram& request, CSNTPTimestamp receive, CSNTPTimes
 
 // The request's transmit time.
 CSNTPTimestamp RequestTransmit(const Datagram& request);
+
+// Writes the timestamp at the byte offset, seconds word first, in network order.
+void PutStamp(Datagram& datagram, std::size_t offset, CSNTPTimestamp stamp);

@@ -5,6 +5,8 @@
 #include <clocale>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -27,15 +29,30 @@ protected:
     SNTPResponse response{};
 };
 
-TEST_F(ClientTest, SendsOneRequestStampedWithTheClock) {
+// The first fraction of the clock reading's millisecond (500) and the first of the next.
+constexpr std::uint32_t millisecondStart = 2147483648u;
+constexpr std::uint32_t nextMillisecondStart = 2151778616u;
+
+TEST_F(ClientTest, EachRequestCarriesTheClockReadingAndUnpredictableBitsWithinItsMillisecond) {
     ScriptedServer server("127.0.1.1", TenSecondsAhead);
-    ASSERT_TRUE(Query(L"127.0.1.1"));
-    ASSERT_EQ(1u, server.Requests().size());
-    Datagram expected(48, 0);
-    expected[0] = 0x1B;
-    const std::uint8_t transmit[] = {0xE1, 0xF0, 0xB9, 0xB0, 0x80, 0x00, 0x00, 0x00};
-    std::copy(std::begin(transmit), std::end(transmit), expected.begin() + 40);
-    EXPECT_EQ(expected, server.Requests()[0]);
+    std::set<std::uint32_t> fractions;
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(Query(L"127.0.1.1"));
+    ASSERT_EQ(20u, server.Requests().size());
+    for (const Datagram& request : server.Requests()) {
+        Datagram fixed = request;
+        std::fill(fixed.begin() + 44, fixed.end(), 0);
+        Datagram expected(48, 0);
+        expected[0] = 0x1B;
+        const std::uint8_t seconds[] = {0xE1, 0xF0, 0xB9, 0xB0};
+        std::copy(std::begin(seconds), std::end(seconds), expected.begin() + 40);
+        EXPECT_EQ(expected, fixed);
+        const std::uint32_t fraction = RequestTransmit(request).Fraction();
+        EXPECT_GE(fraction, millisecondStart);
+        EXPECT_LT(fraction, nextMillisecondStart);
+        fractions.insert(fraction);
+    }
+    EXPECT_GE(fractions.size(), 19u); // 22 random bits: a repeat is rare, two are not seen
 }
 
 TEST_F(ClientTest, RecordFromRepliesOfEveryAcceptedLength) {
@@ -47,15 +64,27 @@ TEST_F(ClientTest, RecordFromRepliesOfEveryAcceptedLength) {
             return reply;
         });
         ASSERT_TRUE(Query(L"127.0.1.2"));
+        const CSNTPTimestamp sent = RequestTransmit(server.Requests().at(0));
         EXPECT_EQ(0, response.leapIndicator);
         EXPECT_EQ(2, response.stratum);
-        EXPECT_EQ(clockStamp, response.originateTime);
-        EXPECT_EQ(clockStamp.AddSeconds(10), response.receiveTime);
-        EXPECT_EQ(clockStamp.AddSeconds(10.5), response.transmitTime);
+        EXPECT_EQ(sent, response.originateTime);
+        EXPECT_EQ(sent.AddSeconds(10), response.receiveTime);
+        EXPECT_EQ(sent.AddSeconds(10.5), response.transmitTime);
         EXPECT_EQ(clockStamp, response.destinationTime);
-        EXPECT_NEAR(10.25, response.localClockOffset, 1e-9);
-        EXPECT_NEAR(-0.5, response.roundTripDelay, 1e-9);
+        // T1 lies up to a millisecond after the reading that stamps T4.
+        const double early = CSNTPTimestamp::Difference(sent, clockStamp);
+        EXPECT_NEAR(10.25 + early / 2, response.localClockOffset, 1e-9);
+        EXPECT_NEAR(-0.5 - early, response.roundTripDelay, 1e-9);
     }
+}
+
+TEST_F(ClientTest, NoRequestLeavesWhenTheRandomSourceFails) {
+    ScriptedServer server("127.0.1.9", TenSecondsAhead);
+    Fake().randomFails = true;
+    EXPECT_FALSE(Query(L"127.0.1.9"));
+    EXPECT_EQ(ERROR_GEN_FAILURE, GetLastError());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(ClientTest, RefusesRepliesThatAreNoAnswerToTheRequest) {
@@ -70,6 +99,8 @@ TEST_F(ClientTest, RefusesRepliesThatAreNoAnswerToTheRequest) {
         {"stratum 16", [](Datagram& d) { d[1] = 16; }},
         {"leap 3", [](Datagram& d) { d[0] |= 0xC0; }},
         {"zero transmit", [](Datagram& d) { std::fill(d.begin() + 40, d.begin() + 48, 0); }},
+        {"zero receive", [](Datagram& d) { std::fill(d.begin() + 32, d.begin() + 40, 0); }},
+        {"originate of the millisecond only", [](Datagram& d) { PutStamp(d, 24, clockStamp); }},
         {"originate mismatch", [](Datagram& d) { d[31] ^= 1; }},
         {"all zero", [](Datagram& d) { std::fill(d.begin(), d.end(), 0); }},
     };

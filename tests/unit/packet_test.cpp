@@ -1,6 +1,7 @@
 #include "fake_platform.h"
 #include "sntp/client.h"
 #include "sntp/packet.h"
+#include "sntp/transmit_time.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ SNTPReplyBuffer GoodReply() {
     reply[1] = 2;
     const std::uint8_t originate[] = {0xE1, 0xF0, 0xB9, 0xB0, 0x80, 0, 0, 0};
     std::copy(std::begin(originate), std::end(originate), reply.begin() + 24);
+    reply[32] = 0xE1; // receive seconds
     reply[40] = 0xE1; // transmit seconds
     return reply;
 }
@@ -53,6 +55,7 @@ TEST(PacketTest, ReplyChecks) {
         {"stratum 15", 1, 15, 48, true},
         {"stratum 16", 1, 16, 48, false},
         {"zero transmit", 40, 0, 48, false},
+        {"zero receive", 32, 0, 48, false},
         {"originate mismatch", 31, 1, 48, false},
     };
     for (const auto& c : cases) {
@@ -60,6 +63,26 @@ TEST(PacketTest, ReplyChecks) {
         reply[c.byte] = c.value;
         EXPECT_EQ(c.valid, IsValidReply(reply, c.received, sent)) << c.name;
     }
+}
+
+TEST(PacketTest, TransmitTimeStaysWithinTheClockReadingsMillisecond) {
+    Fake().readings.resize(1);
+    for (WORD ms = 0; ms < 1000; ++ms) {
+        Fake().readings[0] = {2020, 2, 5, 14, 6, 16, 16, ms};
+        Fake().nextReading = 0;
+        const CSNTPTimestamp reading = CSNTPTimestamp::Now();
+        for (std::uint32_t random : {0u, 1u, 0x80000000u, 0xFFFFFFFFu}) {
+            const CSNTPTimestamp t = WithinMillisecond(reading, random);
+            ASSERT_EQ(reading.Seconds(), t.Seconds());
+            // The instant's millisecond, truncated: the one the clock read.
+            ASSERT_EQ(ms, std::uint64_t(t.Fraction()) * 1000 >> 32) << random;
+        }
+        // The whole millisecond is reachable: the bits span it.
+        const auto spread = CSNTPTimestamp::Difference(WithinMillisecond(reading, 0xFFFFFFFFu),
+                                                       WithinMillisecond(reading, 0));
+        ASSERT_NEAR(0.001, spread, 1e-8) << ms;
+    }
+    Fake().Reset();
 }
 
 TEST(PacketTest, AllZeroReplyIsRefused) {

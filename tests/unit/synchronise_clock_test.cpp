@@ -1,6 +1,7 @@
 #include "chrony_server.h"
 #include "fake_clock_test.h"
 #include "scripted_server.h"
+#include "sntp/client.h"
 #include "success_texts.h"
 #include "sync/status_text.h"
 #include "sync/synchronise_clock.h"
@@ -138,6 +139,68 @@ TEST_F(SynchroniseClockTest, AWrappedCountNeverSetsADateBefore2036) {
 
 std::int64_t UnixMilliseconds(const SYSTEMTIME& t) {
     return SecondsSinceUnixEpoch(t) * 1000 + t.wMilliseconds;
+}
+
+TEST_F(SynchroniseClockTest, AForgerWhoKnowsTheMillisecondNeverMovesTheClock) {
+    // Our clock reads the same millisecond throughout, and the forger knows it: its replies
+    // carry that reading as the originate time, a year ahead.
+    ScriptedServer forger("127.0.1.23", [](const Datagram& request) {
+        Datagram reply = *TenSecondsAhead(request);
+        PutStamp(reply, 24, clockStamp);
+        PutStamp(reply, 32, clockStamp.AddSeconds(365 * 86400.0));
+        PutStamp(reply, 40, clockStamp.AddSeconds(365 * 86400.0));
+        return reply;
+    });
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(L"Failed to retreive time from NTP server, GetLastError returned 13\n",
+                  Synchronise(L"127.0.1.23"));
+    }
+    EXPECT_EQ(20u, forger.Requests().size());
+    EXPECT_TRUE(Fake().calls.empty());
+}
+
+// 2036-02-07 06:28 UTC, a Thursday, at the given second and millisecond: era 0 ends at 16.000.
+SYSTEMTIME AtRollover(WORD second, WORD ms) {
+    return SYSTEMTIME{2036, 2, 4, 7, 6, 28, second, ms};
+}
+
+TEST_F(SynchroniseClockTest, AnExchangeAcrossTheEraRolloverMeasuresTheTrueOffset) {
+    const struct {
+        const char* name;
+        SYSTEMTIME sent, arrived; // our clock's readings
+        double ahead;             // the server's clock ahead of ours
+    } cases[] = {
+        {"request in flight across it", AtRollover(15, 800), AtRollover(16, 400), 0.0},
+        {"reply in flight across it", AtRollover(15, 600), AtRollover(16, 200), 0.0},
+        {"server after it, we before", AtRollover(13, 0), AtRollover(13, 100), 4.0},
+        {"server before it, we after", AtRollover(18, 0), AtRollover(18, 100), -4.0},
+        {"just before it", AtRollover(8, 0), AtRollover(8, 100), 2.0},
+        {"just after it", AtRollover(30, 0), AtRollover(30, 100), 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Honest: the request arrives halfway, when the server reads its own clock.
+        const double flight = double(UnixMilliseconds(c.arrived) - UnixMilliseconds(c.sent)) / 2000;
+        ScriptedServer server("127.0.1.24", [&c, flight](const Datagram& request) {
+            const CSNTPTimestamp there = RequestTransmit(request).AddSeconds(flight + c.ahead);
+            return ServerReply(request, there, there);
+        });
+
+        Fake().Reset();
+        Fake().readings = {c.sent, c.arrived};
+        SNTPResponse response{};
+        ASSERT_TRUE(CSNTPClient().QueryServer(L"127.0.1.24", response));
+        // T1 carries up to a millisecond of random bits beyond the reading.
+        EXPECT_NEAR(c.ahead, response.localClockOffset, 0.0006);
+        EXPECT_NEAR(2 * flight, response.roundTripDelay, 0.0011);
+
+        Fake().Reset();
+        Fake().readings = {c.sent, c.arrived};
+        const std::wstring text = Synchronise(L"127.0.1.24");
+        ASSERT_EQ(1u, Fake().clockSets.size()) << text;
+        const std::int64_t expected = UnixMilliseconds(c.arrived) + std::int64_t(c.ahead * 1000);
+        EXPECT_NEAR(double(expected), double(UnixMilliseconds(Fake().clockSets[0])), 1.0);
+    }
 }
 
 std::int64_t RealUnixMilliseconds() {

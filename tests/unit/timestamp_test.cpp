@@ -111,7 +111,11 @@ TEST_F(TimestampTest, Difference) {
         {{0, 4294967295u}, {0, 0}, 1.0},
         {{5, 2147483648u}, {5, 0}, 0.5000000001164153},
         {{5, 0}, {5, 2147483648u}, -0.5000000001164153},
-        {{4294967295u, 0}, {0, 0}, 4294967295.0},
+        {{5, 0}, {4294967295u, 0}, 6.0},  // across the era's end: a few seconds, not 2^32
+        {{4294967295u, 0}, {5, 0}, -6.0}, // and back
+        {{0, 0}, {4294967295u, 4294967295u}, 1 / 4294967295.0},
+        {{0x7FFFFFFFu, 0}, {0, 0}, 2147483647.0},  // the farthest that reads forward
+        {{0x80000000u, 0}, {0, 0}, -2147483648.0}, // half an era: read as behind
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(c.expected, CSNTPTimestamp::Difference(c.a, c.b))

@@ -1,0 +1,15 @@
+#include "fake_platform.h"
+
+#include <random>
+
+BOOL FillRandom(void* buffer, DWORD size) {
+    if (Fake().randomFails) {
+        SetLastError(ERROR_GEN_FAILURE);
+        return FALSE;
+    }
+    static std::random_device source;
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    for (DWORD i = 0; i < size; ++i)
+        bytes[i] = static_cast<unsigned char>(source());
+    return TRUE;
+}
