@@ -9,6 +9,7 @@ source "$(dirname "$0")/common.sh"
 build=$1 version=$2 group=$3 id=$4
 needs_root
 needs dpkg-shlibdeps dpkg-dev
+needs file file # CPack runs it to find the programs whose libraries dpkg-shlibdeps reads
 needs setpriv util-linux
 needs getcap libcap2-bin
 
