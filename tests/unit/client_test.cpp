@@ -1,6 +1,7 @@
 #include "fake_clock_test.h"
 #include "scripted_server.h"
 #include "sntp/client.h"
+#include "sntp/socket.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
@@ -144,14 +145,34 @@ TEST_F(ClientTest, SilentServerTimesOutAfterFiveSeconds) {
     EXPECT_EQ(1u, server.Requests().size()); // no retry
 }
 
+// What sending to the limited broadcast address, given as an address, fails with: refused where
+// a route leads there, unreachable where loopback is the only network.
+DWORD LimitedBroadcastError() {
+    CSNTPSocket socket(winsock::socket(AF_INET, SOCK_DGRAM, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(sntpPort);
+    address.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    const char byte = 0;
+    if (winsock::connect(socket.Handle(), reinterpret_cast<const sockaddr*>(&address),
+                         sizeof address) != 0 ||
+        winsock::send(socket.Handle(), &byte, 1, 0) < 0)
+        return GetLastError();
+    return 0;
+}
+
+// None of these leaves the machine: the names are refused by the resolver itself, without
+// asking a name server, and the addresses are loopback's or the limited broadcast address.
 TEST_F(ClientTest, FailuresBeforeAnyReplyCarryTheirReason) {
     const struct {
         const wchar_t* host;
         DWORD error;
     } cases[] = {
-        {L"127.0.1.7", WSAECONNRESET}, // nothing listens: the port is closed
-        {L"no-such-host.invalid", WSAHOST_NOT_FOUND},
-        {L"255.255.255.255", WSAEACCES},                      // looked up by name, then a broadcast
+        {L"127.0.1.7", WSAECONNRESET},   // nothing listens: the port is closed
+        {L"a..b", WSAHOST_NOT_FOUND},    // an empty label
+        {L"127.255.255.255", WSAEACCES}, // loopback's broadcast address: sending there is refused
+        // Reads as INADDR_NONE, so it is looked up as a name, which gives the address itself.
+        {L"255.255.255.255", LimitedBroadcastError()},
         {L"caf\u00e9.example", ERROR_NO_UNICODE_TRANSLATION}, // the C locale is ASCII
         {L"", ERROR_INVALID_PARAMETER},                       // callers never pass one
     };
