@@ -1,6 +1,7 @@
 #include "app/chronex_app.h"
 
 #include "app/chronex_dlg.h"
+#include "platform/system_calls.h"
 #include "ui/common_controls.h"
 #include "ui/shell_manager.h"
 #include "ui/visual_manager.h"
@@ -16,7 +17,7 @@ CChronexApp theApp;
 CChronexApp::CChronexApp() {
     // The clock right is effective only where the synchronisation raises it: lowered before
     // anything else runs.
-    LowerClockPrivilege();
+    sys::LowerClockPrivilege();
 }
 
 // The desktop matches the windows to the installed desktop entry, and so to its icon, by this.

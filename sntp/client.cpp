@@ -24,8 +24,9 @@ bool WaitReadable(const CSNTPSocket& socket, DWORD timeoutMs) {
     winsock::fd_set readable;
     winsock::FdZero(&readable);
     winsock::FdSet(socket.Handle(), &readable);
-    const timeval limit{static_cast<time_t>(timeoutMs / 1000),
-                        static_cast<suseconds_t>(timeoutMs % 1000 * 1000)};
+    timeval limit{};
+    limit.tv_sec = static_cast<decltype(limit.tv_sec)>(timeoutMs / 1000);
+    limit.tv_usec = static_cast<decltype(limit.tv_usec)>(timeoutMs % 1000 * 1000);
     return winsock::select(0, &readable, nullptr, nullptr, &limit) > 0;
 }
 
@@ -50,7 +51,7 @@ BOOL CSNTPClient::QueryServer(const std::wstring& host, SNTPResponse& response) 
         return Fail(socket);
     const SNTPRequest request = BuildRequest(sent);
     if (winsock::send(socket.Handle(), reinterpret_cast<const char*>(request.data()),
-                      int(request.size()), 0) == winsock::SOCKET_ERROR)
+                      int(request.size()), 0) == SOCKET_ERROR)
         return Fail(socket);
 
     if (!WaitReadable(socket, m_timeoutMs))
@@ -62,7 +63,7 @@ BOOL CSNTPClient::QueryServer(const std::wstring& host, SNTPResponse& response) 
         winsock::recv(socket.Handle(), reinterpret_cast<char*>(reply.data()), int(reply.size()), 0);
     if (received == 0)
         return Fail(socket);
-    if (received == winsock::SOCKET_ERROR) {
+    if (received == SOCKET_ERROR) {
         if (GetLastError() != WSAEMSGSIZE)
             return Fail(socket);
         received = int(reply.size()); // a longer datagram: its first bytes are here

@@ -1,16 +1,43 @@
 #include "sntp/socket.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-BOOL CSNTPSocket::Connect(const std::wstring& host) {
-    // Room for the locale's longest encoding of every character (UTF-8 takes up to four bytes,
-    // not the two of a double-byte code page), and the terminating null.
+namespace {
+
+// The name in the thread's code page. Nothing may stand in for a character the code page
+// lacks: a best-fit look-alike or a default character could name another host.
+bool ToThreadCodePage(const std::wstring& host, std::vector<char>& name) {
+    // Room for the longest encoding of each UTF-16 unit (three bytes in a UTF-8 code page,
+    // up to the locale's longest here), and the terminating null.
+    name.assign(std::max<std::size_t>(MB_CUR_MAX, 3) * host.size() + 2, '\0');
     const int wideLength = static_cast<int>(host.size());
-    std::vector<char> name(MB_CUR_MAX * host.size() + 2, '\0');
-    if (WideCharToMultiByte(CP_THREAD_ACP, 0, host.c_str(), wideLength, name.data(),
-                            static_cast<int>(name.size()) - 1, nullptr, nullptr) == 0)
+    const int room = static_cast<int>(name.size()) - 1;
+    BOOL usedDefault = FALSE;
+    int length = WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, host.c_str(), wideLength,
+                                     name.data(), room, nullptr, &usedDefault);
+    const DWORD error = GetLastError();
+    if (length == 0 && (error == ERROR_INVALID_FLAGS || error == ERROR_INVALID_PARAMETER)) {
+        // A UTF-8 code page takes neither: it holds every character, so nothing is replaced.
+        length = WideCharToMultiByte(CP_THREAD_ACP, 0, host.c_str(), wideLength, name.data(),
+                                     room, nullptr, nullptr);
+    }
+    if (length == 0)
+        return false;
+    if (usedDefault) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+BOOL CSNTPSocket::Connect(const std::wstring& host) {
+    std::vector<char> name;
+    if (!ToThreadCodePage(host, name))
         return FALSE;
 
     sockaddr_in address{};
@@ -30,6 +57,6 @@ BOOL CSNTPSocket::Connect(const std::wstring& host) {
 void CSNTPSocket::Close() {
     if (IsValid()) {
         winsock::closesocket(m_handle);
-        m_handle = winsock::INVALID_SOCKET;
+        m_handle = INVALID_SOCKET;
     }
 }

@@ -1,7 +1,7 @@
 // A UDP socket owned for the length of one query.
 #pragma once
 
-#include "sync/platform.h"
+#include "platform.h"
 
 #include <string>
 
@@ -14,7 +14,7 @@ public:
     CSNTPSocket(const CSNTPSocket&) = delete;
     CSNTPSocket& operator=(const CSNTPSocket&) = delete;
 
-    bool IsValid() const { return m_handle != winsock::INVALID_SOCKET; }
+    bool IsValid() const { return m_handle != INVALID_SOCKET; }
     winsock::SOCKET Handle() const { return m_handle; }
 
     // Resolves the host (a name or a dotted IPv4 address) and connects to its port 123.

@@ -1,5 +1,7 @@
 #include "sntp/timestamp.h"
 
+#include "platform/system_calls.h"
+
 #include <array>
 #include <bit>
 
@@ -74,7 +76,7 @@ double Magnitude(std::uint64_t difference) {
 
 CSNTPTimestamp CSNTPTimestamp::Now() {
     SYSTEMTIME t;
-    GetSystemTime(&t);
+    sys::GetSystemTime(&t);
     const std::int64_t year = t.wMonth <= 2 ? t.wYear - 1 : t.wYear;
     const std::int64_t monthTerm = (153 * t.wMonth - 457 + (t.wMonth <= 2 ? 1836 : 0)) / 5;
     const std::int64_t c = year / 100;

@@ -3,7 +3,7 @@
 // 2036-02-07 06:28:15 UTC and then wraps to 0.
 #pragma once
 
-#include "sync/platform.h"
+#include "platform.h"
 
 #include <cstdint>
 

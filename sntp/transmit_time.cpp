@@ -1,5 +1,7 @@
 #include "sntp/transmit_time.h"
 
+#include "platform/system_calls.h"
+
 namespace {
 
 constexpr std::uint64_t fractionsPerSecond = std::uint64_t(1) << 32;
@@ -23,7 +25,7 @@ CSNTPTimestamp WithinMillisecond(CSNTPTimestamp reading, std::uint32_t random) {
 
 BOOL UnpredictableTransmitTime(CSNTPTimestamp& transmit) {
     std::uint32_t random = 0;
-    if (!FillRandom(&random, sizeof random))
+    if (!sys::FillRandom(&random, sizeof random))
         return FALSE;
     transmit = WithinMillisecond(CSNTPTimestamp::Now(), random);
     return TRUE;

@@ -1,7 +1,7 @@
 // The three texts a synchronisation ends with.
 #pragma once
 
-#include "sync/platform.h"
+#include "platform.h"
 
 #include <ctime>
 #include <string>

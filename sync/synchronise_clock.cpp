@@ -1,5 +1,6 @@
 #include "sync/synchronise_clock.h"
 
+#include "platform/system_calls.h"
 #include "sntp/client.h"
 #include "sync/status_text.h"
 
@@ -9,27 +10,27 @@ namespace {
 // path on which raising it was attempted. TRUE only when the clock was set.
 BOOL SetClockWithPrivilege(const CSNTPTimestamp& newTime) {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+    if (!sys::OpenProcessToken(sys::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
         if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
             return FALSE;
         // A system without security tokens: the clock call alone decides.
         SetLastError(ERROR_SUCCESS);
         const SYSTEMTIME record = newTime.ToSystemTimeForClock();
-        return SetSystemTime(&record);
+        return sys::SetSystemTime(&record);
     }
 
     BOOL set = FALSE;
     TOKEN_PRIVILEGES privileges{1, {{{0, 0}, 0}}};
-    if (LookupPrivilegeValueW(nullptr, SE_SYSTEMTIME_NAME, &privileges.Privileges[0].Luid)) {
+    if (sys::LookupPrivilegeValueW(nullptr, SE_SYSTEMTIME_NAME, &privileges.Privileges[0].Luid)) {
         privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-        if (AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr)) {
+        if (sys::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr)) {
             const SYSTEMTIME record = newTime.ToSystemTimeForClock();
-            set = SetSystemTime(&record);
+            set = sys::SetSystemTime(&record);
         }
         privileges.Privileges[0].Attributes &= ~SE_PRIVILEGE_ENABLED;
-        AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+        sys::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
     }
-    CloseHandle(token);
+    sys::CloseHandle(token);
     return set;
 }
 

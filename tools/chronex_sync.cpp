@@ -1,8 +1,8 @@
 // chronex-sync: one synchronisation or one query from the command line, for headless
 // machines, scripts and measurement.
+#include "platform/system_calls.h"
 #include "res/messages.h"
 #include "sntp/client.h"
-#include "sync/platform.h"
 #include "sync/server_name.h"
 #include "sync/status_text.h"
 #include "sync/synchronise_clock.h"
@@ -95,7 +95,7 @@ int Synchronise(const std::wstring& server) {
 } // namespace
 
 int main(int argc, char** argv) {
-    LowerClockPrivilege();
+    sys::LowerClockPrivilege();
     std::setlocale(LC_CTYPE, ""); // only the character encoding is used
 
     const Options options = ParseOptions(argc, argv);

@@ -2,7 +2,7 @@
 // checks what it is asked for.
 #pragma once
 
-#include "sync/platform.h"
+#include "platform.h"
 
 struct INITCOMMONCONTROLSEX {
     DWORD dwSize;

@@ -2,7 +2,7 @@
 // in dialog units. The dialog layer builds the widgets from it.
 #pragma once
 
-#include "sync/platform.h"
+#include "platform.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 // a waiting worker is let go, so that it never touches the dialog again.
 #pragma once
 
-#include "sync/platform.h"
+#include "platform.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,7 +1,7 @@
 // The small types and numbers that the dialog layer's operations take.
 #pragma once
 
-#include "sync/platform.h"
+#include "platform.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
-#include "sync/platform.h"
+#include "platform/system_calls.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    LowerClockPrivilege();
+    sys::LowerClockPrivilege();
     // Real widgets without a display unless one is asked for.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

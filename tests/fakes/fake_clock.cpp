@@ -1,6 +1,6 @@
 #include "fake_platform.h"
 
-#include "sync/system_time_range.h"
+#include "platform/system_time_range.h"
 
 #include <algorithm>
 #include <ctime>
@@ -9,6 +9,8 @@ FakePlatform& Fake() {
     static FakePlatform fake;
     return fake;
 }
+
+namespace sys {
 
 void GetSystemTime(SYSTEMTIME* time) {
     FakePlatform& f = Fake();
@@ -38,3 +40,5 @@ BOOL SetSystemTime(const SYSTEMTIME* time) {
     f.clockSets.push_back(*time);
     return TRUE;
 }
+
+} // namespace sys

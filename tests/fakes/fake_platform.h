@@ -2,7 +2,7 @@
 // tests can script them, record their order, and never move the machine's clock.
 #pragma once
 
-#include "sync/platform.h"
+#include "platform/system_calls.h"
 
 #include <string>
 #include <vector>

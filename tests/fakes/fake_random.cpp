@@ -2,6 +2,8 @@
 
 #include <random>
 
+namespace sys {
+
 BOOL FillRandom(void* buffer, DWORD size) {
     if (Fake().randomFails) {
         SetLastError(ERROR_GEN_FAILURE);
@@ -13,3 +15,5 @@ BOOL FillRandom(void* buffer, DWORD size) {
         bytes[i] = static_cast<unsigned char>(source());
     return TRUE;
 }
+
+} // namespace sys

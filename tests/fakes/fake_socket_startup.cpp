@@ -1,6 +1,6 @@
 #include "fake_socket_startup.h"
 
-#include "sync/platform_socket_library.h"
+#include "socket_library.h"
 
 FakeSocketStartup& FakeStartup() {
     static FakeSocketStartup startup;

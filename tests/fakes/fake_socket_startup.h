@@ -2,7 +2,7 @@
 // version.
 #pragma once
 
-#include "sync/platform.h"
+#include "platform.h"
 
 struct FakeSocketStartup {
     int result = 0;                // WSAStartup's result; the library starts only on 0

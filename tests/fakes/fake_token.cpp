@@ -4,6 +4,8 @@ namespace {
 int tokenObject;
 }
 
+namespace sys {
+
 HANDLE GetCurrentProcess() {
     return reinterpret_cast<HANDLE>(-1);
 }
@@ -56,3 +58,5 @@ BOOL CloseHandle(HANDLE handle) {
 void LowerClockPrivilege() {
     Fake().privilegeRaised = false;
 }
+
+} // namespace sys

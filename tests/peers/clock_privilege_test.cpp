@@ -1,5 +1,6 @@
 #include "child_process.h"
 #include "chrony_server.h"
+#include "platform/system_calls.h"
 #include "sntp/client.h"
 #include "success_texts.h"
 #include "sync/status_text.h"
@@ -29,11 +30,11 @@ TEST(ClockPrivilegeTest, ProgramsStartWithTheRightLowered) {
 
 TEST(ClockPrivilegeTest, OnlyTheSystemTimePrivilegeIsKnown) {
     LUID luid{};
-    EXPECT_TRUE(LookupPrivilegeValueW(nullptr, L"SeSystemtimePrivilege", &luid));
+    EXPECT_TRUE(sys::LookupPrivilegeValueW(nullptr, L"SeSystemtimePrivilege", &luid));
     EXPECT_EQ(DWORD(CAP_SYS_TIME), luid.LowPart);
-    EXPECT_FALSE(LookupPrivilegeValueW(nullptr, L"SeShutdownPrivilege", &luid));
+    EXPECT_FALSE(sys::LookupPrivilegeValueW(nullptr, L"SeShutdownPrivilege", &luid));
     EXPECT_EQ(ERROR_NO_SUCH_PRIVILEGE, GetLastError());
-    EXPECT_FALSE(LookupPrivilegeValueW(L"otherhost", L"SeSystemtimePrivilege", &luid));
+    EXPECT_FALSE(sys::LookupPrivilegeValueW(L"otherhost", L"SeSystemtimePrivilege", &luid));
 }
 
 TEST(ClockPrivilegeTest, RaisingAndLoweringTheRight) {
@@ -41,30 +42,30 @@ TEST(ClockPrivilegeTest, RaisingAndLoweringTheRight) {
         GTEST_SKIP() << "CAP_SYS_TIME is not permitted to this process";
     HANDLE token = nullptr;
     ASSERT_TRUE(
-        OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token));
+        sys::OpenProcessToken(sys::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token));
     TOKEN_PRIVILEGES privileges{1, {{{0, 0}, SE_PRIVILEGE_ENABLED}}};
-    ASSERT_TRUE(LookupPrivilegeValueW(nullptr, SE_SYSTEMTIME_NAME, &privileges.Privileges[0].Luid));
-    EXPECT_TRUE(AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr));
+    ASSERT_TRUE(sys::LookupPrivilegeValueW(nullptr, SE_SYSTEMTIME_NAME, &privileges.Privileges[0].Luid));
+    EXPECT_TRUE(sys::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr));
     EXPECT_EQ(ERROR_SUCCESS, GetLastError());
     EXPECT_EQ(CAP_SET, ClockCapability(CAP_EFFECTIVE));
     privileges.Privileges[0].Attributes = 0;
-    EXPECT_TRUE(AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr));
+    EXPECT_TRUE(sys::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr));
     EXPECT_EQ(CAP_CLEAR, ClockCapability(CAP_EFFECTIVE));
     EXPECT_EQ(CAP_SET, ClockCapability(CAP_PERMITTED));
-    EXPECT_TRUE(CloseHandle(token));
+    EXPECT_TRUE(sys::CloseHandle(token));
 
     // A token opened only for queries may not adjust.
-    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    ASSERT_TRUE(sys::OpenProcessToken(sys::GetCurrentProcess(), TOKEN_QUERY, &token));
     privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    EXPECT_FALSE(AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr));
+    EXPECT_FALSE(sys::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr));
     EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
     EXPECT_EQ(CAP_CLEAR, ClockCapability(CAP_EFFECTIVE));
-    CloseHandle(token);
+    sys::CloseHandle(token);
 }
 
 TEST(ClockPrivilegeTest, ClockCallRefusesRecordsOutOfRange) {
     const SYSTEMTIME february30{2024, 2, 0, 30, 12, 0, 0, 0};
-    EXPECT_FALSE(SetSystemTime(&february30));
+    EXPECT_FALSE(sys::SetSystemTime(&february30));
     EXPECT_EQ(ERROR_INVALID_PARAMETER, GetLastError());
 }
 
@@ -75,15 +76,15 @@ TEST(ClockPrivilegeTest, WithoutTheRightNothingMovesTheClock) {
     const int result = RunWithoutClockRight([] {
         HANDLE token = nullptr;
         TOKEN_PRIVILEGES privileges{1, {{{CAP_SYS_TIME, 0}, SE_PRIVILEGE_ENABLED}}};
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token) ||
-            !AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) ||
+        if (!sys::OpenProcessToken(sys::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token) ||
+            !sys::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) ||
             GetLastError() != ERROR_NOT_ALL_ASSIGNED)
             return 1;
-        CloseHandle(token);
+        sys::CloseHandle(token);
 
         SYSTEMTIME now;
-        GetSystemTime(&now);
-        if (SetSystemTime(&now) || GetLastError() != ERROR_PRIVILEGE_NOT_HELD)
+        sys::GetSystemTime(&now);
+        if (sys::SetSystemTime(&now) || GetLastError() != ERROR_PRIVILEGE_NOT_HELD)
             return 2;
 
         winsock::WSADATA data;

@@ -1,10 +1,10 @@
-#include "sync/platform.h"
+#include "platform/system_calls.h"
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     // As every program of the project does: the clock right is effective only where raised.
-    LowerClockPrivilege();
+    sys::LowerClockPrivilege();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,5 @@
-#include "sync/platform.h"
-#include "sync/system_time_range.h"
+#include "platform.h"
+#include "platform/system_time_range.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ TEST(SocketLibraryTest, SelectWaitsForAReadableSocket) {
     winsock::fd_set set;
     winsock::FdZero(&set);
     winsock::FdSet(pair.fds[0], &set);
-    const timeval shortWait{0, 20000};
+    timeval shortWait{0, 20000};
     EXPECT_EQ(0, winsock::select(0, &set, nullptr, nullptr, &shortWait));
     EXPECT_FALSE(winsock::FdIsSet(pair.fds[0], &set));
 
@@ -62,7 +62,7 @@ TEST(SocketLibraryTest, ALongerDatagramFillsTheBufferAndSaysSo) {
     ASSERT_EQ(6, ::send(pair.fds[1], "abcdef", 6, 0));
     char buffer[4] = {};
     SetLastError(0);
-    EXPECT_EQ(winsock::SOCKET_ERROR, winsock::recv(pair.fds[0], buffer, 4, 0));
+    EXPECT_EQ(SOCKET_ERROR, winsock::recv(pair.fds[0], buffer, 4, 0));
     EXPECT_EQ(WSAEMSGSIZE, GetLastError());
     EXPECT_EQ(std::string("abcd"), std::string(buffer, 4));
 

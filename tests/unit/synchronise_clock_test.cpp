@@ -5,7 +5,7 @@
 #include "success_texts.h"
 #include "sync/status_text.h"
 #include "sync/synchronise_clock.h"
-#include "sync/system_time_range.h"
+#include "platform/system_time_range.h"
 
 #include <gtest/gtest.h>
 
@@ -181,7 +181,7 @@ TEST_F(SynchroniseClockTest, AnExchangeAcrossTheEraRolloverMeasuresTheTrueOffset
         SCOPED_TRACE(c.name);
         // Honest: the request arrives halfway, when the server reads its own clock.
         const double flight = double(UnixMilliseconds(c.arrived) - UnixMilliseconds(c.sent)) / 2000;
-        ScriptedServer server("127.0.1.24", [&c, flight](const Datagram& request) {
+        ScriptedServer honest("127.0.1.24", [&c, flight](const Datagram& request) {
             const CSNTPTimestamp there = RequestTransmit(request).AddSeconds(flight + c.ahead);
             return ServerReply(request, there, there);
         });

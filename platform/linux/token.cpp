@@ -1,7 +1,7 @@
 // The system-time privilege is CAP_SYS_TIME. Capabilities belong to threads on Linux, so
 // raising it affects only the thread that sets the clock.
-#include "sync/platform.h"
-#include "sync/platform_errno.h"
+#include "platform/system_calls.h"
+#include "wsa_error.h"
 
 #include <cerrno>
 #include <cwctype>
@@ -52,6 +52,8 @@ bool ClockCapabilityPermitted() {
 }
 
 } // namespace
+
+namespace sys {
 
 HANDLE GetCurrentProcess() {
     return currentProcess;
@@ -135,3 +137,5 @@ BOOL CloseHandle(HANDLE handle) {
 void LowerClockPrivilege() {
     SetClockCapability(CAP_EFFECTIVE, CAP_CLEAR);
 }
+
+} // namespace sys

@@ -1,8 +1,10 @@
-#include "sync/platform.h"
-#include "sync/system_time_range.h"
+#include "platform/system_calls.h"
+#include "platform/system_time_range.h"
 
 #include <cerrno>
 #include <ctime>
+
+namespace sys {
 
 void GetSystemTime(SYSTEMTIME* time) {
     timespec now{};
@@ -22,3 +24,5 @@ BOOL SetSystemTime(const SYSTEMTIME* time) {
     }
     return TRUE;
 }
+
+} // namespace sys

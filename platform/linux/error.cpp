@@ -1,5 +1,5 @@
-#include "sync/platform.h"
-#include "sync/platform_errno.h"
+#include "platform.h"
+#include "wsa_error.h"
 
 #include <cerrno>
 #include <netdb.h>

@@ -1,6 +1,6 @@
 // Starting the socket library: the version asked for, up to the highest this library offers.
-#include "sync/platform.h"
-#include "sync/platform_socket_library.h"
+#include "platform.h"
+#include "socket_library.h"
 
 namespace winsock {
 namespace {

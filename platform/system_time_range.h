@@ -1,7 +1,7 @@
 // Checking and counting calendar records, shared by the clock and its test stand-in.
 #pragma once
 
-#include "sync/platform.h"
+#include "platform.h"
 
 #include <cstdint>
 #include <ctime>

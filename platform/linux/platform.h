@@ -1,6 +1,7 @@
 // The operating-system services that the timestamp, client and synchronisation code call,
-// declared under the names and numbers those callers use. Implemented on Linux by the
-// platform_*.cpp files beside this header.
+// declared under the names and numbers those callers use, as the Windows SDK declares them.
+// Implemented on Linux by the files beside this header; the clock, privilege and random calls
+// are declared in platform/system_calls.h.
 #pragma once
 
 #include <arpa/inet.h>
@@ -47,6 +48,7 @@ inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_CALL_NOT_IMPLEMENTED = 120;
 inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
+inline constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 inline constexpr DWORD ERROR_NOT_ALL_ASSIGNED = 1300;
 inline constexpr DWORD ERROR_NO_SUCH_PRIVILEGE = 1313;
 inline constexpr DWORD ERROR_PRIVILEGE_NOT_HELD = 1314;
@@ -118,12 +120,6 @@ struct SYSTEMTIME {
     WORD wMilliseconds;
 };
 
-// Reads the real-time clock, milliseconds truncated.
-void GetSystemTime(SYSTEMTIME* time);
-// Sets the real-time clock. FALSE with ERROR_INVALID_PARAMETER for a field out of range and
-// ERROR_PRIVILEGE_NOT_HELD without CAP_SYS_TIME in the effective set; the clock is then unchanged.
-BOOL SetSystemTime(const SYSTEMTIME* time);
-
 // ---- Process token and the system-time privilege ---------------------------------------------
 
 struct LUID {
@@ -145,45 +141,27 @@ inline constexpr DWORD TOKEN_ADJUST_PRIVILEGES = 0x0020;
 inline constexpr DWORD SE_PRIVILEGE_ENABLED = 0x00000002;
 inline constexpr const wchar_t* SE_SYSTEMTIME_NAME = L"SeSystemtimePrivilege";
 
-HANDLE GetCurrentProcess();
-// A handle on the process's capability state; release it with CloseHandle.
-BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, HANDLE* token);
-// Only the local system (nullptr) and only the system-time privilege, which is CAP_SYS_TIME.
-BOOL LookupPrivilegeValueW(LPCWSTR systemName, LPCWSTR name, LUID* luid);
-// Raises or lowers CAP_SYS_TIME in the calling thread's effective set. Raising a capability
-// that is not permitted returns TRUE with ERROR_NOT_ALL_ASSIGNED, leaving it lowered.
-BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES newState,
-                           DWORD bufferLength, PTOKEN_PRIVILEGES previousState,
-                           DWORD* returnLength);
-BOOL CloseHandle(HANDLE handle);
-
-// Lowers CAP_SYS_TIME from the effective set, keeping it permitted, so that it is effective
-// only where AdjustTokenPrivileges raises it. Every program calls this first thing in main.
-void LowerClockPrivilege();
-
-// ---- Random source -------------------------------------------------------------------------
-
-// Fills the buffer from the operating system's random source, which cannot be predicted from
-// outside. FALSE with ERROR_GEN_FAILURE when it fails; the buffer is then not to be used.
-BOOL FillRandom(void* buffer, DWORD size);
-
 // ---- Text ----------------------------------------------------------------------------------
 
 inline constexpr UINT CP_THREAD_ACP = 3;
+inline constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x00000400;
 
 // Converts to the calling thread's locale encoding (CP_THREAD_ACP is the only code page).
-// A character the encoding cannot hold fails with ERROR_NO_UNICODE_TRANSLATION; nothing is
-// replaced by a look-alike, so defaultChar and usedDefaultChar must be null.
+// A character the encoding cannot hold fails with ERROR_NO_UNICODE_TRANSLATION: nothing is
+// ever replaced by a default or a look-alike, so WC_NO_BEST_FIT_CHARS is the only flag, no
+// default character may be given, and *usedDefaultChar, if asked for, is always FALSE.
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR out,
                         int outSize, LPCSTR defaultChar, BOOL* usedDefaultChar);
 
 // ---- Socket library ------------------------------------------------------------------------
 
+// Outside the namespace, where the Windows SDK's macros of the same names stand.
+inline constexpr int INVALID_SOCKET = -1;
+inline constexpr int SOCKET_ERROR = -1;
+
 namespace winsock {
 
 using SOCKET = int;
-inline constexpr SOCKET INVALID_SOCKET = -1;
-inline constexpr int SOCKET_ERROR = -1;
 
 struct WSADATA {
     WORD wVersion;
@@ -216,7 +194,7 @@ bool FdIsSet(SOCKET s, const fd_set* set);
 
 // nfds is ignored. On return each set holds only its ready sockets. Signals do not cut the
 // wait short.
-int select(int nfds, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet, const timeval* timeout);
+int select(int nfds, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet, timeval* timeout);
 
 // inet_addr, htons, htonl and ntohl are the C library's own, from <arpa/inet.h>: they mean the
 // same here, and glibc makes some of them macros, which no namespace can hold.

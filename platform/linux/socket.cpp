@@ -1,6 +1,6 @@
-#include "sync/platform.h"
-#include "sync/platform_errno.h"
-#include "sync/platform_socket_library.h"
+#include "platform.h"
+#include "wsa_error.h"
+#include "socket_library.h"
 
 #include <algorithm>
 #include <atomic>
@@ -111,7 +111,7 @@ void KeepReady(fd_set* set, short events, const pollfd* fds, nfds_t& next, int& 
 } // namespace
 
 int select(int /*nfds*/, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet,
-           const timeval* timeout) {
+           timeval* timeout) {
     pollfd fds[3 * fdSetCapacity];
     nfds_t count = 0;
     AddToPoll(readSet, POLLIN, fds, count);

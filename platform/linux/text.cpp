@@ -1,4 +1,4 @@
-#include "sync/platform.h"
+#include "platform.h"
 
 #include <climits>
 #include <cwchar>
@@ -6,12 +6,14 @@
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR out,
                         int outSize, LPCSTR defaultChar, BOOL* usedDefaultChar) {
-    if (codePage != CP_THREAD_ACP || flags != 0 || wide == nullptr || wideLength == 0 ||
-        wideLength < -1 || outSize < 0 || (outSize > 0 && out == nullptr) ||
-        defaultChar != nullptr || usedDefaultChar != nullptr) {
+    if (codePage != CP_THREAD_ACP || (flags & ~WC_NO_BEST_FIT_CHARS) != 0 || wide == nullptr ||
+        wideLength == 0 || wideLength < -1 || outSize < 0 || (outSize > 0 && out == nullptr) ||
+        defaultChar != nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    if (usedDefaultChar != nullptr)
+        *usedDefaultChar = FALSE; // a character the encoding cannot hold fails instead
     // -1: the text runs to its terminating null, which is converted too.
     std::size_t length = wideLength == -1 ? std::wcslen(wide) + 1 : std::size_t(wideLength);
 

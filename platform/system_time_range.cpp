@@ -1,4 +1,4 @@
-#include "sync/system_time_range.h"
+#include "platform/system_time_range.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Translation of Linux error codes into the platform's error numbers, for the platform layer.
 #pragma once
 
-#include "sync/platform.h"
+#include "platform.h"
 
 // The WSA number of the same meaning as a socket call's errno.
 DWORD WsaErrorFromErrno(int error);

@@ -1,7 +1,9 @@
-#include "sync/platform.h"
+#include "platform/system_calls.h"
 
 #include <cerrno>
 #include <sys/random.h>
+
+namespace sys {
 
 BOOL FillRandom(void* buffer, DWORD size) {
     auto* next = static_cast<unsigned char*>(buffer);
@@ -20,3 +22,5 @@ BOOL FillRandom(void* buffer, DWORD size) {
     }
     return TRUE;
 }
+
+} // namespace sys
