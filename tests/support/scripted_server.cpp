@@ -1,12 +1,5 @@
 #include "scripted_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <stdexcept>
-#include <sys/socket.h>
-#include <unistd.h>
-
 void PutStamp(Datagram& d, std::size_t offset, CSNTPTimestamp t) {
     for (int i = 0; i < 8; ++i)
         d[offset + std::size_t(i)] = std::uint8_t(t.Value() >> (56 - 8 * i));
@@ -30,25 +23,13 @@ Datagram ServerReply(const Datagram& request, CSNTPTimestamp receive, CSNTPTimes
 }
 
 ScriptedServer::ScriptedServer(const std::string& address, Script script)
-    : m_script(std::move(script)) {
-    m_socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(123);
-    ::inet_pton(AF_INET, address.c_str(), &where.sin_addr);
-    if (::bind(m_socket, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) {
-        ::close(m_socket);
-        throw std::runtime_error("cannot bind " + address + ":123 (tests need root)");
-    }
+    : m_socket(address), m_script(std::move(script)) {
     m_thread = std::thread([this] { Serve(); });
 }
 
 ScriptedServer::~ScriptedServer() {
     m_stop = true;
     m_thread.join();
-    ::close(m_socket);
 }
 
 std::vector<Datagram> ScriptedServer::Requests() const {
@@ -58,23 +39,15 @@ std::vector<Datagram> ScriptedServer::Requests() const {
 
 void ScriptedServer::Serve() {
     while (!m_stop) {
-        pollfd p{m_socket, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0)
-            continue;
-        Datagram request(512);
         sockaddr_in peer{};
-        socklen_t peerLength = sizeof peer;
-        const ssize_t n = ::recvfrom(m_socket, request.data(), request.size(), 0,
-                                     reinterpret_cast<sockaddr*>(&peer), &peerLength);
-        if (n < 0)
+        std::optional<Datagram> request = m_socket.Receive(20, peer);
+        if (!request)
             continue;
-        request.resize(std::size_t(n));
         {
             std::lock_guard lock(m_mutex);
-            m_requests.push_back(request);
+            m_requests.push_back(*request);
         }
-        if (std::optional<Datagram> reply = m_script(request))
-            ::sendto(m_socket, reply->data(), reply->size(), 0, reinterpret_cast<sockaddr*>(&peer),
-                     peerLength);
+        if (std::optional<Datagram> reply = m_script(*request))
+            m_socket.Send(*reply, peer);
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sntp/timestamp.h"
+#include "udp_server_socket.h"
 
 #include <atomic>
 #include <cstdint>
@@ -12,8 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-using Datagram = std::vector<std::uint8_t>;
 
 class ScriptedServer {
 public:
@@ -30,7 +29,7 @@ public:
 private:
     void Serve();
 
-    int m_socket = -1;
+    UdpServerSocket m_socket;
     Script m_script;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;

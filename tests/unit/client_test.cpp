@@ -2,6 +2,7 @@
 #include "scripted_server.h"
 #include "sntp/client.h"
 #include "sntp/socket.h"
+#include "wine.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
@@ -131,6 +132,8 @@ TEST_F(ClientTest, RandomDatagramsAreRefusedAndHarmless) {
 }
 
 TEST_F(ClientTest, EmptyDatagramFailsWithoutSettingTheError) {
+    if (RunningUnderWine())
+        GTEST_SKIP() << "Wine's recv of an empty datagram sets the last error to 0";
     ScriptedServer server("127.0.1.5", [](const Datagram&) { return Datagram{}; });
     EXPECT_FALSE(Query(L"127.0.1.5"));
     EXPECT_EQ(4242u, GetLastError());
@@ -173,10 +176,14 @@ TEST_F(ClientTest, FailuresBeforeAnyReplyCarryTheirReason) {
         {L"127.255.255.255", WSAEACCES}, // loopback's broadcast address: sending there is refused
         // Reads as INADDR_NONE, so it is looked up as a name, which gives the address itself.
         {L"255.255.255.255", LimitedBroadcastError()},
-        {L"caf\u00e9.example", ERROR_NO_UNICODE_TRANSLATION}, // the C locale is ASCII
-        {L"", ERROR_INVALID_PARAMETER},                       // callers never pass one
+        // Neither ASCII (the C locale) nor Windows' Western code page has it, and nothing may
+        // stand in for it.
+        {L"\u4f8b.example", ERROR_NO_UNICODE_TRANSLATION},
+        {L"", ERROR_INVALID_PARAMETER}, // callers never pass one
     };
     for (const auto& c : cases) {
+        if (c.error == WSAECONNRESET && RunningUnderWine())
+            continue; // Wine reports the closed port as a time-out, 10060
         EXPECT_FALSE(Query(c.host)) << c.host;
         EXPECT_EQ(c.error, GetLastError()) << c.host;
     }

@@ -1,0 +1,5 @@
+#include "wine.h"
+
+bool RunningUnderWine() {
+    return false;
+}

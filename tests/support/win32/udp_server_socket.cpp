@@ -1,0 +1,49 @@
+#include "udp_server_socket.h"
+
+#include <stdexcept>
+
+UdpServerSocket::UdpServerSocket(const std::string& address) {
+    // The server may start before the test starts the library, and is counted apart from it.
+    WSADATA data;
+    ::WSAStartup(MAKEWORD(2, 2), &data);
+    const SOCKET s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    m_handle = std::intptr_t(s);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(123);
+    ::inet_pton(AF_INET, address.c_str(), &where.sin_addr);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) {
+        const int error = ::WSAGetLastError();
+        ::closesocket(s);
+        ::WSACleanup();
+        throw std::runtime_error("cannot bind " + address + ":123, error " + std::to_string(error));
+    }
+}
+
+UdpServerSocket::~UdpServerSocket() {
+    ::closesocket(SOCKET(m_handle));
+    ::WSACleanup();
+}
+
+std::optional<Datagram> UdpServerSocket::Receive(int waitMs, sockaddr_in& sender) {
+    const SOCKET s = SOCKET(m_handle);
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval wait{waitMs / 1000, waitMs % 1000 * 1000};
+    if (::select(0, &readable, nullptr, nullptr, &wait) <= 0)
+        return std::nullopt;
+    Datagram datagram(512);
+    int length = sizeof sender;
+    const int n = ::recvfrom(s, reinterpret_cast<char*>(datagram.data()), int(datagram.size()), 0,
+                             reinterpret_cast<sockaddr*>(&sender), &length);
+    if (n < 0)
+        return std::nullopt; // e.g. the reset an earlier reply's unreachable port brings
+    datagram.resize(std::size_t(n));
+    return datagram;
+}
+
+void UdpServerSocket::Send(const Datagram& datagram, const sockaddr_in& to) {
+    ::sendto(SOCKET(m_handle), reinterpret_cast<const char*>(datagram.data()), int(datagram.size()),
+             0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
