@@ -75,14 +75,17 @@ bool StartSocketLibrary() {
     return true;
 }
 
-int Query(const std::wstring& server) {
+int Query(const std::wstring& server, bool json) {
     CSNTPClient client;
     SNTPResponse response{};
     if (!client.QueryServer(server, response)) {
         std::fputs(QueryFailure(Narrow(server), GetLastError()).c_str(), stderr);
         return 1;
     }
-    std::fputs(QueryReport(Narrow(server), response).c_str(), stdout);
+    // The address only where the name is one: the record does not say what a lookup gave.
+    const std::string answer = json ? QueryJson(server, LiteralAddress(Narrow(server)), response)
+                                    : QueryReport(Narrow(server), response);
+    std::fputs(answer.c_str(), stdout);
     return 0;
 }
 
@@ -100,7 +103,9 @@ int main(int argc, char** argv) {
 
     const Options options = ParseOptions(argc, argv);
     switch (options.action) {
-    case Options::Action::Usage: std::fputs(usageText, stderr); return 2;
+    case Options::Action::Usage:
+        std::fprintf(stderr, "chronex-sync: %s\n%s", options.error.c_str(), usageText);
+        return 2;
     case Options::Action::Help: std::fputs(usageText, stdout); return 0;
     case Options::Action::Version: std::puts("chronex-sync " CHRONEX_VERSION); return 0;
     default: break;
@@ -112,5 +117,6 @@ int main(int argc, char** argv) {
         return status;
     if (!StartSocketLibrary())
         return 1;
-    return options.action == Options::Action::Query ? Query(*server) : Synchronise(*server);
+    return options.action == Options::Action::Query ? Query(*server, options.json)
+                                                    : Synchronise(*server);
 }

@@ -1,14 +1,17 @@
 #include "tools/options.h"
 
 #include <cstring>
+#include <getopt.h>
+#include <vector>
 
 const char* const usageText =
     "Usage: chronex-sync [SERVER]\n"
-    "       chronex-sync --query SERVER\n"
+    "  or:  chronex-sync --query SERVER [--json]\n"
     "Sets the system clock from the SNTP server SERVER (default time.nist.gov).\n"
     "\n"
-    "  -q, --query SERVER  ask SERVER for the time and print the offset; the clock is\n"
+    "  -q, --query=SERVER  ask SERVER for the time and print the offset; the clock is\n"
     "                      left alone\n"
+    "      --json          with --query: print the answer as one JSON object\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -17,37 +20,73 @@ const char* const usageText =
 
 namespace {
 
-bool Is(const char* arg, const char* shortName, const char* longName) {
-    return std::strcmp(arg, shortName) == 0 || std::strcmp(arg, longName) == 0;
+// getopt_long's value for the option without a short form.
+constexpr int jsonOption = 0x100;
+
+const option longOptions[] = {
+    {"query", required_argument, nullptr, 'q'},
+    {"json", no_argument, nullptr, jsonOption},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+Options Usage(std::string error) {
+    Options options;
+    options.action = Options::Action::Usage;
+    options.error = std::move(error);
+    return options;
+}
+
+// The option as it was written: "-q", or the long form up to any "=value".
+std::string Written(const char* element, int value) {
+    if (std::strncmp(element, "--", 2) == 0)
+        return std::string(element, std::strcspn(element, "="));
+    return std::string("-") + char(value);
+}
+
+// getopt_long's own messages differ between C libraries, so the reason is worded here from
+// what it reports: optopt is 0 for an unknown long option, the option's value otherwise.
+Options Refused(const char* element, int value) {
+    if (value == 0)
+        return Usage(std::string("unrecognised option '") + element + "'");
+    if (value == 'q')
+        return Usage("option '" + Written(element, value) + "' needs a server name");
+    if (value == jsonOption || value == 'h' || value == 'V')
+        return Usage("option '" + Written(element, value) + "' takes no value");
+    return Usage(std::string("unrecognised option '-") + char(value) + "'");
 }
 
 } // namespace
 
 Options ParseOptions(int argc, char** argv) {
+    // getopt_long reorders the elements it is given: a copy keeps the caller's as they were.
+    std::vector<char*> args(argv, argv + argc);
+    args.push_back(nullptr);
     Options options;
     int servers = 0;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
-            options.server = arg;
-            ++servers;
-        } else if (std::strcmp(arg, "--") == 0) {
-            optionsEnded = true;
-        } else if (Is(arg, "-h", "--help")) {
-            return Options{Options::Action::Help, {}};
-        } else if (Is(arg, "-V", "--version")) {
-            return Options{Options::Action::Version, {}};
-        } else if (Is(arg, "-q", "--query") && options.action != Options::Action::Query &&
-                   i + 1 < argc) {
+    opterr = 0; // the reasons are worded by Refused
+    optind = 0; // a fresh start, also for a second parse in the same process
+    for (int c; (c = getopt_long(argc, args.data(), "q:hV", longOptions, nullptr)) != -1;) {
+        switch (c) {
+        case 'h': return Options{Options::Action::Help, {}, false, {}};
+        case 'V': return Options{Options::Action::Version, {}, false, {}};
+        case 'q':
             options.action = Options::Action::Query;
-            options.server = argv[++i];
+            options.server = optarg;
             ++servers;
-        } else {
-            return Options{Options::Action::Usage, {}};
+            break;
+        case jsonOption: options.json = true; break;
+        default: return Refused(args[std::size_t(optind - 1)], optopt);
         }
     }
-    if (servers > 1 || (options.action == Options::Action::Query && servers != 1))
-        return Options{Options::Action::Usage, {}};
+    for (int i = optind; i < argc; ++i) {
+        options.server = args[std::size_t(i)];
+        ++servers;
+    }
+    if (servers > 1)
+        return Usage("more than one server named");
+    if (options.json && options.action != Options::Action::Query)
+        return Usage("option '--json' goes with '--query' only");
     return options;
 }

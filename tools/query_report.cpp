@@ -1,5 +1,6 @@
 #include "tools/query_report.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -19,12 +20,71 @@ const char* Meaning(DWORD error) {
     }
 }
 
+// A JSON string in ASCII alone, whatever the locale's encoding: every other character as \u
+// escapes, those beyond the first plane as a surrogate pair.
+std::string JsonString(const std::wstring& text) {
+    std::string json = "\"";
+    char escape[16];
+    for (const wchar_t c : text) {
+        const auto code = static_cast<std::uint32_t>(c);
+        if (code == '"' || code == '\\') {
+            json += '\\';
+            json += char(code);
+        } else if (code >= 0x20 && code < 0x7f) {
+            json += char(code);
+        } else if (code < 0x10000) {
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(code));
+            json += escape;
+        } else {
+            const std::uint32_t v = code - 0x10000;
+            std::snprintf(escape, sizeof escape, "\\u%04x\\u%04x", unsigned(0xd800 + (v >> 10)),
+                          unsigned(0xdc00 + (v & 0x3ff)));
+            json += escape;
+        }
+    }
+    return json + '"';
+}
+
+// The transmit time read as the clock would take it (past 2036 a wrapped count is era 1). The
+// calendar record rounds to the millisecond, so it gets the whole seconds alone.
+std::string IsoUtc(CSNTPTimestamp t) {
+    const SYSTEMTIME s = CSNTPTimestamp(t.Seconds(), 0).ToSystemTimeForClock();
+    const auto micro = unsigned((std::uint64_t(t.Fraction()) * 1000000u) >> 32);
+    char text[64]; // room for the widest value of every field
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%06uZ", unsigned(s.wYear),
+                  unsigned(s.wMonth), unsigned(s.wDay), unsigned(s.wHour), unsigned(s.wMinute),
+                  unsigned(s.wSecond), micro);
+    return text;
+}
+
 } // namespace
 
 std::string QueryReport(const std::string& server, const SNTPResponse& r) {
     char text[512];
     std::snprintf(text, sizeof text, "server %s\nstratum %d\nleap %d\noffset %+.6f\ndelay %.6f\n",
                   server.c_str(), r.stratum, r.leapIndicator, r.localClockOffset, r.roundTripDelay);
+    return text;
+}
+
+std::string QueryJson(const std::wstring& server, const std::optional<std::string>& address,
+                      const SNTPResponse& r) {
+    const std::string addressJson = address ? "\"" + *address + "\"" : "null";
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers,
+                  "\"stratum\":%d,\"leap\":%d,\"offset\":%.6f,\"delay\":%.6f", r.stratum,
+                  r.leapIndicator, r.localClockOffset, r.roundTripDelay);
+    return "{\"server\":" + JsonString(server) + ",\"address\":" + addressJson + "," + numbers +
+           ",\"server_time\":\"" + IsoUtc(r.transmitTime) + "\"}\n";
+}
+
+std::optional<std::string> LiteralAddress(const std::string& name) {
+    const std::uint32_t address = ntohl(inet_addr(name.c_str()));
+    if (address == ntohl(INADDR_NONE))
+        return std::nullopt;
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", unsigned(address >> 24),
+                  unsigned(address >> 16 & 0xff), unsigned(address >> 8 & 0xff),
+                  unsigned(address & 0xff));
     return text;
 }
 

@@ -23,12 +23,20 @@ TEST(ChronexSyncProgramTest, HelpVersionAndUsage) {
     EXPECT_EQ(0u, help.out.find("Usage: chronex-sync [SERVER]\n")) << help.out;
     EXPECT_EQ("", help.err);
 
-    for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"--bogus"}, {"--query"}, {"a", "b"}}) {
-        ProcessResult usage = ChronexSync(bad);
-        EXPECT_EQ(2, usage.exitStatus) << bad[0];
-        EXPECT_EQ(help.out, usage.err) << bad[0];
-        EXPECT_EQ("", usage.out) << bad[0];
+    // A command-line error names what was wrong, then shows the usage.
+    const struct {
+        std::vector<std::string> args;
+        std::string reason;
+    } bad[] = {
+        {{"--bogus"}, "unrecognised option '--bogus'"},
+        {{"--query"}, "option '--query' needs a server name"},
+        {{"a", "b"}, "more than one server named"},
+    };
+    for (const auto& c : bad) {
+        ProcessResult usage = ChronexSync(c.args);
+        EXPECT_EQ(2, usage.exitStatus) << c.args[0];
+        EXPECT_EQ("chronex-sync: " + c.reason + "\n" + help.out, usage.err) << c.args[0];
+        EXPECT_EQ("", usage.out) << c.args[0];
     }
 }
 

@@ -1,0 +1,77 @@
+#include "tools/query_report.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+SNTPResponse Answer(CSNTPTimestamp transmit) {
+    SNTPResponse r{};
+    r.leapIndicator = 1;
+    r.stratum = 2;
+    r.transmitTime = transmit;
+    r.localClockOffset = -0.000412;
+    r.roundTripDelay = 0.000081;
+    return r;
+}
+
+TEST(QueryReportTest, JsonHoldsEveryFieldOnOneLine) {
+    // 2020-02-14 07:05:09.25 UTC.
+    const SNTPResponse r = Answer(CSNTPTimestamp(3790652709u, 0x40000000u));
+    EXPECT_EQ("{\"server\":\"127.0.2.4\",\"address\":\"127.0.2.4\",\"stratum\":2,\"leap\":1,"
+              "\"offset\":-0.000412,\"delay\":0.000081,"
+              "\"server_time\":\"2020-02-14T07:05:09.250000Z\"}\n",
+              QueryJson(L"127.0.2.4", "127.0.2.4", r));
+    EXPECT_NE(std::string::npos,
+              QueryJson(L"time.nist.gov", std::nullopt, r).find("\"address\":null,"));
+}
+
+TEST(QueryReportTest, ServerTimeIsReadAsTheClockWouldReadIt) {
+    const struct {
+        CSNTPTimestamp transmit;
+        std::string text;
+    } cases[] = {
+        {CSNTPTimestamp(0xffffffffu, 0xffffffffu), "2036-02-07T06:28:15.999999Z"},
+        {CSNTPTimestamp(0, 0), "2036-02-07T06:28:16.000000Z"}, // the next era
+        {CSNTPTimestamp(3790652709u, 0x431cu), "2020-02-14T07:05:09.000004Z"},
+    };
+    for (const auto& c : cases) {
+        const std::string json = QueryJson(L"s", std::nullopt, Answer(c.transmit));
+        EXPECT_NE(std::string::npos, json.find("\"server_time\":\"" + c.text + "\"")) << json;
+    }
+}
+
+// The name comes back as the user typed it, in ASCII whatever the locale's encoding.
+TEST(QueryReportTest, ServerNameIsEscaped) {
+    const struct {
+        std::wstring name;
+        std::string json;
+    } cases[] = {
+        {L"a\"b\\c", R"("a\"b\\c")"},
+        {L"tab\there\x7f", R"("tab\u0009here\u007f")"},
+        {L"zeit.\u00e4\u00f6.example", R"("zeit.\u00e4\u00f6.example")"},
+        {std::wstring(1, wchar_t(0x1f600)), R"("\ud83d\ude00")"},
+    };
+    for (const auto& c : cases) {
+        const std::string json = QueryJson(c.name, std::nullopt, Answer({}));
+        EXPECT_EQ(0u, json.find("{\"server\":" + c.json + ",")) << json;
+    }
+}
+
+TEST(QueryReportTest, LiteralAddressOnlyForNamesTheQueryDoesNotLookUp) {
+    const struct {
+        std::string name;
+        std::optional<std::string> address;
+    } cases[] = {
+        {"127.0.2.4", "127.0.2.4"},
+        {"127.1", "127.0.0.1"},
+        {"0x7f.1", "127.0.0.1"},
+        {"time.nist.gov", std::nullopt},
+        {"1.2.3.4.5", std::nullopt},
+        // The one address inet_addr cannot tell from a failure: looked up by name.
+        {"255.255.255.255", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.address, LiteralAddress(c.name)) << c.name;
+}
+
+} // namespace
