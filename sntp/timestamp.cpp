@@ -15,7 +15,7 @@ constexpr std::uint64_t eraLength = std::uint64_t(1) << 32;
 // entry[ms] = ms × 2^32 / 1000, rounded to nearest, so Now needs no division.
 constexpr std::array<std::uint32_t, 1000> MakeMillisecondTable() {
     std::array<std::uint32_t, 1000> table{};
-    for (std::uint64_t ms = 0; ms < 1000; ++ms)
+    for (std::size_t ms = 0; ms < table.size(); ++ms)
         table[ms] = std::uint32_t((ms * eraLength + 500) / 1000);
     return table;
 }

@@ -38,8 +38,22 @@ target_link_libraries(unit_tests PRIVATE
     chronex_test_support chronex_socket_startup chronex_fake_system_calls)
 target_link_options(unit_tests PRIVATE -static)
 
-set(CHRONEX_WINE_RUNNER ${CMAKE_CURRENT_SOURCE_DIR}/wine/run-in-wine)
-set_property(TARGET unit_tests PROPERTY CROSSCOMPILING_EMULATOR ${CHRONEX_WINE_RUNNER})
-# Listed when the tests run, not at build time: listing starts Wine.
-gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES RESOURCE_LOCK ntp_port)
+# Run under Debian's 64-bit Wine; its 32-bit half (wine32) needs the i386 architecture added to
+# the machine, so the 32-bit build's tests are built but not run.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set_property(TARGET unit_tests
+        PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/wine/run-in-wine)
+    # Listed when the tests run, not at build time: listing starts Wine.
+    gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+        PROPERTIES RESOURCE_LOCK ntp_port)
+endif()
+
+# The program as it ships: 32-bit in the release build, a console program, system DLLs only.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(CHRONEX_PE_FORMAT pe32)
+else()
+    set(CHRONEX_PE_FORMAT pe32+)
+endif()
+add_test(NAME ProgramFile.ChronexSyncIsAConsoleProgramOnSystemDlls
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pe/check-program $<TARGET_FILE:chronex-sync>
+            ${CHRONEX_PE_FORMAT} console)
