@@ -31,6 +31,7 @@ add_executable(unit_tests
     unit/synchronise_clock_test.cpp
     unit/status_text_test.cpp
     unit/chronex_sync_options_test.cpp
+    unit/query_report_test.cpp
     ${PROJECT_SOURCE_DIR}/tools/options.cpp
     ${PROJECT_SOURCE_DIR}/tools/query_report.cpp
 )
