@@ -49,7 +49,7 @@ TEST(QueryReportTest, ServerNameIsEscaped) {
         {L"a\"b\\c", R"("a\"b\\c")"},
         {L"tab\there\x7f", R"("tab\u0009here\u007f")"},
         {L"zeit.\u00e4\u00f6.example", R"("zeit.\u00e4\u00f6.example")"},
-        {std::wstring(1, wchar_t(0x1f600)), R"("\ud83d\ude00")"},
+        {L"\U0001F600", R"("\ud83d\ude00")"}, // one wchar_t on Linux, a surrogate pair on Windows
     };
     for (const auto& c : cases) {
         const std::string json = QueryJson(c.name, std::nullopt, Answer({}));
