@@ -33,6 +33,27 @@ install(FILES ${PROJECT_SOURCE_DIR}/res/chronex.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
     RENAME ${CHRONEX_APP_ID}.svg COMPONENT chronex)
 
+find_program(CHRONEX_GZIP gzip REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake)
+
+# The licence and the changelog, where Debian keeps them: under the package's name. The
+# changelog's newest entry is the version being built, checked here so that it cannot lag.
+set(CHRONEX_PACKAGE_DOCS ${PROJECT_SOURCE_DIR}/res/package)
+file(STRINGS ${CHRONEX_PACKAGE_DOCS}/changelog changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^chronex \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "res/package/changelog begins with '${changelog_head}': "
+        "add an entry for version ${PROJECT_VERSION}")
+endif()
+# Compressed without a time stamp, so that every build makes the same bytes.
+configure_file(${CHRONEX_PACKAGE_DOCS}/changelog ${CMAKE_BINARY_DIR}/generated/changelog COPYONLY)
+set(CHRONEX_CHANGELOG ${CMAKE_BINARY_DIR}/generated/changelog.gz)
+add_custom_command(OUTPUT ${CHRONEX_CHANGELOG}
+    COMMAND ${CHRONEX_GZIP} -9 -n -f -k ${CMAKE_BINARY_DIR}/generated/changelog
+    DEPENDS ${CMAKE_BINARY_DIR}/generated/changelog VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${CHRONEX_CHANGELOG})
+install(FILES ${CHRONEX_PACKAGE_DOCS}/copyright ${CHRONEX_CHANGELOG}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/chronex COMPONENT chronex)
+
 # After the programs are in place: owner, group and mode, then the capability.
 install(CODE "
     set(CHRONEX_PROGRAMS Chronex chronex-sync)

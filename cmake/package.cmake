@@ -24,9 +24,17 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libcap2-bin)
 
+# lintian's overrides, for the package alone (component "debian", left out of a plain
+# install): the one deliberate departure from Debian's rules, the programs' mode.
+install(FILES ${PROJECT_SOURCE_DIR}/res/package/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${CPACK_PACKAGE_NAME}
+    COMPONENT debian EXCLUDE_FROM_ALL)
+
 # Only the files: a .deb keeps neither the group nor file capabilities, so the postinst gives
 # the right on the machine that installs the package.
-set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};chronex;/")
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${CMAKE_BINARY_DIR};${PROJECT_NAME};chronex;/"
+    "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
 set(CHRONEX_PACKAGE_BINDIR ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/postinst.in ${CMAKE_BINARY_DIR}/package/postinst @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE

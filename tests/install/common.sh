@@ -23,6 +23,10 @@ layout() {
     echo "share/metainfo/$1.metainfo.xml"
     for s in $icon_sizes; do echo "share/icons/hicolor/${s}x${s}/apps/$1.png"; done
     echo "share/icons/hicolor/scalable/apps/$1.svg"
+    echo share/man/man1/Chronex.1.gz
+    echo share/man/man1/chronex-sync.1.gz
+    echo share/doc/chronex/copyright
+    echo share/doc/chronex/changelog.gz
 }
 
 # Every file of the layout for application id $2 is under prefix $1.
