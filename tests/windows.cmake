@@ -58,3 +58,16 @@ endif()
 add_test(NAME ProgramFile.ChronexSyncIsAConsoleProgramOnSystemDlls
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pe/check-program $<TARGET_FILE:chronex-sync>
             ${CHRONEX_PE_FORMAT} console)
+
+# The Windows binding of the clock, privilege and random calls, on the real system calls.
+add_executable(system_calls_tests
+    platform/win32/system_calls_test.cpp
+    ${PROJECT_SOURCE_DIR}/platform/system_time_range.cpp
+)
+target_link_libraries(system_calls_tests PRIVATE chronex_test_support chronex_system_calls)
+target_link_options(system_calls_tests PRIVATE -static)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set_property(TARGET system_calls_tests
+        PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/wine/run-in-wine)
+    gtest_discover_tests(system_calls_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+endif()
