@@ -36,7 +36,9 @@ TEST(ChronexSyncJsonTest, QueryAnswersWithOneJsonObject) {
         R"("server_time":"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)\.(\d{6})Z"\}\n)");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(r.out, m, shape)) << r.out;
-    EXPECT_NEAR(7.25, std::stod(m[1]), 0.002);
+    // The offset can be wrong by at most half the round trip (plus this clock's millisecond),
+    // however the time was spent: on a loaded machine that can be several milliseconds.
+    EXPECT_NEAR(7.25, std::stod(m[1]), std::stod(m[2]) / 2 + 0.002) << m[2];
     const double served = UnixTime(m[3], m[4]);
     EXPECT_GE(served, before + 7.25) << m[3];
     EXPECT_LE(served, after + 7.25) << m[3];
