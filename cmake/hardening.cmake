@@ -8,8 +8,17 @@ if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     return()
 endif()
 
-add_compile_options(-fstack-protector-strong -fstack-clash-protection -fcf-protection
-    -Wformat -Werror=format-security)
+add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
+# Stack clash protection exists for most processors, control-flow protection for x86 alone
+# (Debian uses it on amd64 and i386): each only where the compiler takes it.
+include(CheckCXXCompilerFlag)
+foreach(flag IN ITEMS -fstack-clash-protection -fcf-protection)
+    string(MAKE_C_IDENTIFIER "CHRONEX_HAS${flag}" supported)
+    check_cxx_compiler_flag(${flag} ${supported})
+    if(${supported})
+        add_compile_options(${flag})
+    endif()
+endforeach()
 # Fortified calls need the optimiser, and with -O0 the C library warns on every file: only
 # the optimised build types get them (the sanitizer builds are Debug builds).
 add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
