@@ -3,7 +3,10 @@
 #include "ui/dialog_units.h"
 #include "ui/fitting_line_edit.h"
 #include "ui/icons.h"
+#include "ui/message_box.h"
 #include "ui/resources.h"
+#include "ui/status_line.h"
+#include "ui/word_order.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,12 +36,12 @@ Qt::WindowFlags WindowFlagsOf(const DialogTemplate& dialog) {
     return flags;
 }
 
-// Sorted as the list keeps it: by text, ignoring case.
+// Sorted as the list keeps it: in word order, after the entries it equals.
 void AddString(QComboBox* box, const QString& text, bool sorted) {
     int at = box->count();
     if (sorted) {
         at = 0;
-        while (at < box->count() && box->itemText(at).compare(text, Qt::CaseInsensitive) <= 0)
+        while (at < box->count() && CompareWords(box->itemText(at), text) <= 0)
             ++at;
     }
     box->insertItem(at, text);
@@ -59,7 +62,11 @@ QComboBox* MakeComboBox(const ControlTemplate& control, QWidget* parent) {
 }
 
 QLabel* MakeStatic(const ControlTemplate& control, QWidget* parent) {
-    auto* label = new QLabel(Text(control.text), parent);
+    auto* label = new QLabel(Text(control.text));
+    // A static text the program addresses is one it rewrites: the dialog's status.
+    if (control.id != IDC_STATIC)
+        PresentAsStatusLine(label);
+    label->setParent(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -70,7 +77,34 @@ QLabel* MakeIcon(const ControlTemplate& control, QWidget* parent) {
     auto* label = new QLabel(parent);
     const int size = parent->style()->pixelMetric(QStyle::PM_LargeIconSize);
     label->setPixmap(ToQIcon(AfxLoadIcon(UINT(control.image))).pixmap(size, size));
+    // The dialogs show the program's own icon: it is named after the program.
+    label->setAccessibleName(QString::fromStdWString(AfxGetAppName()));
     return label;
+}
+
+// The text as shown: a mnemonic's ampersand gone, a doubled one single.
+QString WithoutMnemonic(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+// A control without a caption of its own (the combo box) is named by the static text just
+// before it in the template, as the desktop's dialogs name theirs; the text's mnemonic, if it
+// has one, moves the focus to it. A button or check box keeps its own caption as its name.
+bool TakesItsNameFromALabel(const ControlTemplate& control) {
+    return control.kind == ControlKind::ComboBox && (control.style & WS_TABSTOP);
+}
+
+void Label(QLabel* label, QWidget* control) {
+    label->setBuddy(control);
+    // Qt ties the combo box itself to its label; its edit field is named after it as well.
+    if (auto* box = qobject_cast<QComboBox*>(control); box != nullptr && box->lineEdit())
+        box->lineEdit()->setAccessibleName(WithoutMnemonic(label->text()));
 }
 
 QWidget* MakeControl(const ControlTemplate& control, QWidget* parent,
@@ -123,9 +157,13 @@ std::map<int, QWidget*> BuildDialog(const DialogTemplate& dialog, QDialog* windo
 
     std::map<int, QWidget*> controls;
     QWidget* previousStop = nullptr;
+    QLabel* previousText = nullptr;
     for (const ControlTemplate& control : dialog.controls) {
         QWidget* widget = MakeControl(control, window, clicked);
         Place(widget, control, units);
+        if (previousText != nullptr && TakesItsNameFromALabel(control))
+            Label(previousText, widget);
+        previousText = control.kind == ControlKind::Static ? static_cast<QLabel*>(widget) : nullptr;
         if (control.style & WS_TABSTOP) {
             widget->setFocusPolicy(Qt::StrongFocus);
             if (previousStop != nullptr)

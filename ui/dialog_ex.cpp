@@ -3,6 +3,7 @@
 #include "ui/data_exchange.h"
 #include "ui/dialog_builder.h"
 #include "ui/dialog_window.h"
+#include "ui/dialog_workers.h"
 #include "ui/icons.h"
 #include "ui/resources.h"
 #include "ui/win_app.h"
@@ -20,8 +21,10 @@ CDialogEx::~CDialogEx() {
 BOOL CDialogEx::CreateWindow() {
     if (m_template == nullptr || m_window != nullptr)
         return FALSE;
-    if (!m_calls)
+    if (!m_calls) {
         m_calls = std::make_unique<DialogThreadCalls>();
+        m_workers = std::make_unique<DialogWorkers>(m_calls.get(), [this] { return Window(); });
+    }
     m_window = new DialogWindow(this, m_parent != nullptr ? m_parent->Window() : nullptr);
     m_controls = BuildDialog(*m_template, m_window, [this](int id) { OnCommand(UINT(id)); });
     return TRUE;
@@ -184,5 +187,5 @@ QWidget* CDialogEx::Window() const {
 }
 
 BOOL CDialogEx::CallOnDialogThread(const std::function<void()>& work) {
-    return m_calls ? m_calls->Call(work) : FALSE;
+    return m_workers ? m_workers->Call(work) : FALSE;
 }

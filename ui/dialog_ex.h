@@ -13,6 +13,7 @@
 
 class CDataExchange;
 class DialogWindow;
+class DialogWorkers;
 class QPoint;
 class QTimer;
 class QWidget;
@@ -48,7 +49,8 @@ public:
     QWidget* Window() const;
 
     // Runs work on the dialog's thread while the calling thread waits; FALSE once the dialog
-    // has closed, and the work is then not run.
+    // has closed, and the work is then not run. From a worker thread (AfxBeginThread), the busy
+    // pointer shows over the dialog from its first call until the thread ends.
     BOOL CallOnDialogThread(const std::function<void()>& work);
 
 protected:
@@ -73,4 +75,5 @@ private:
     std::unique_ptr<CMenu> m_systemMenu;
     std::map<UINT_PTR, QTimer*> m_timers;
     std::unique_ptr<DialogThreadCalls> m_calls;
+    std::unique_ptr<DialogWorkers> m_workers; // goes before m_calls
 };

@@ -12,4 +12,14 @@ public:
 
     // The width available to the text, in pixels.
     int VisibleTextWidth() const;
+
+    // TRUE while the field handles one of its own events: what changes its text then comes
+    // from the user (typing, pasting, dropping), not from the program.
+    bool UserEditing() const { return m_userEditing; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    bool m_userEditing = false;
 };

@@ -1,5 +1,15 @@
 #include "ui/thread.h"
 
+namespace {
+
+thread_local CWinThread* currentWinThread = nullptr;
+
+} // namespace
+
+CWinThread* CurrentWinThread() {
+    return currentWinThread;
+}
+
 CWinThread::CWinThread(AFX_THREADPROC proc, LPVOID param) : m_proc(proc), m_param(param) {
     m_hThread = &m_exitCode;
 }
@@ -21,12 +31,20 @@ DWORD CWinThread::ResumeThread() {
     return 1;
 }
 
+void CWinThread::AtEnd(std::function<void()> done) {
+    m_atEnd.push_back(std::move(done));
+}
+
 void* CWinThread::Run(void* self) {
     auto* thread = static_cast<CWinThread*>(self);
     thread->m_start.acquire();
     if (thread->m_cancelled)
         return nullptr;
+    currentWinThread = thread;
     const UINT code = thread->m_proc(thread->m_param);
+    for (const auto& done : thread->m_atEnd)
+        done();
+    currentWinThread = nullptr;
     if (thread->m_bAutoDelete) {
         pthread_detach(thread->m_thread);
         thread->m_joinable = false;

@@ -4,8 +4,10 @@
 #include "ui/window_types.h"
 
 #include <atomic>
+#include <functional>
 #include <pthread.h>
 #include <semaphore>
+#include <vector>
 
 inline constexpr DWORD STILL_ACTIVE = 259;
 inline constexpr int THREAD_PRIORITY_NORMAL = 0;
@@ -30,6 +32,10 @@ public:
     // Starts a suspended thread; returns the previous suspend count.
     DWORD ResumeThread();
 
+    // The thread's own: runs done on it once its procedure has returned, before its exit code
+    // is set and before the object may delete itself.
+    void AtEnd(std::function<void()> done);
+
 private:
     friend CWinThread* AfxBeginThread(AFX_THREADPROC, LPVOID, int, UINT, DWORD,
                                       SECURITY_ATTRIBUTES*);
@@ -44,7 +50,11 @@ private:
     std::binary_semaphore m_start{0};
     std::atomic<bool> m_suspended{false};
     bool m_cancelled = false;
+    std::vector<std::function<void()>> m_atEnd;
 };
+
+// The object of the worker thread that calls it; nullptr on any other thread.
+CWinThread* CurrentWinThread();
 
 // Starts proc(param) on a new thread. nullptr when the thread cannot be created. Only normal
 // priority is offered; a stack size of 0 means the default.

@@ -1,5 +1,6 @@
 // Synchronising from the dialog: the buttons and keys that start it, the outcome in the status
-// line, and the rule that only one synchronisation runs at a time.
+// line, the busy pointer while it runs, and the rule that only one synchronisation runs at a
+// time.
 #include "chrony_server.h"
 #include "dialog_fixture.h"
 #include "res/messages.h"
@@ -17,15 +18,17 @@ TEST_F(DialogTest, OpensWithTheDefaultServerSelectedAndFocusOnSynchronise) {
     QStringList entries;
     for (int i = 0; i < dlg.Server()->count(); ++i)
         entries << dlg.Server()->itemText(i);
-    EXPECT_EQ(QStringList({"time-a-g.nist.gov", "time-a-wwv.nist.gov", "time-b-g.nist.gov",
-                           "time-b-wwv.nist.gov", "time-c-g.nist.gov", "time-c-wwv.nist.gov",
-                           "time-d-g.nist.gov", "time-d-wwv.nist.gov", "time-e-g.nist.gov",
-                           "time-e-wwv.nist.gov", "time.nist.gov", "utcnist.colorado.edu"}),
+    // In word order: hyphens weigh nothing, so the main server comes first.
+    EXPECT_EQ(QStringList({"time.nist.gov", "time-a-g.nist.gov", "time-a-wwv.nist.gov",
+                           "time-b-g.nist.gov", "time-b-wwv.nist.gov", "time-c-g.nist.gov",
+                           "time-c-wwv.nist.gov", "time-d-g.nist.gov", "time-d-wwv.nist.gov",
+                           "time-e-g.nist.gov", "time-e-wwv.nist.gov", "utcnist.colorado.edu"}),
               entries);
     EXPECT_EQ("time.nist.gov", dlg.Server()->currentText());
-    EXPECT_EQ(entries.indexOf("time.nist.gov"), dlg.Server()->currentIndex());
+    EXPECT_EQ(0, dlg.Server()->currentIndex());
     EXPECT_EQ(100, dlg.Server()->lineEdit()->maxLength());
     EXPECT_TRUE(dlg.Status()->text().isEmpty());
+    EXPECT_TRUE(dlg.Status()->isVisible());
     EXPECT_FALSE(dlg.Hourly()->isChecked());
     EXPECT_EQ(dlg.Button(IDOK), QApplication::focusWidget());
     EXPECT_FALSE(dlg.Window()->windowIcon().isNull());
@@ -153,6 +156,58 @@ TEST_F(DialogTest, TextTypedDuringARunIsReplacedByTheNameItUsed) {
     TypeServer("typed meanwhile");
     WaitUntilIdle();
     EXPECT_EQ("127.0.5.4", dlg.Server()->currentText());
+}
+
+// The pointers over the dialog's window and its controls.
+std::vector<Qt::CursorShape> Pointers(const TestDlg& dlg) {
+    std::vector<Qt::CursorShape> shapes;
+    for (QWidget* widget :
+         {dlg.Window(), static_cast<QWidget*>(dlg.Button(IDOK)),
+          static_cast<QWidget*>(dlg.Server()->lineEdit()), static_cast<QWidget*>(dlg.Status()),
+          static_cast<QWidget*>(dlg.Hourly())})
+        shapes.push_back(widget->cursor().shape());
+    return shapes;
+}
+
+const std::vector<Qt::CursorShape> busy(5, Qt::WaitCursor);
+// The edit field shows its text cursor, everything else the arrow.
+const std::vector<Qt::CursorShape> normal = {Qt::ArrowCursor, Qt::ArrowCursor, Qt::IBeamCursor,
+                                             Qt::ArrowCursor, Qt::ArrowCursor};
+
+TEST_F(DialogTest, TheBusyPointerShowsOverTheDialogUntilTheOutcomeIsShown) {
+    ScriptedServer server("127.0.5.6", AnswerSlowly);
+    TypeServer("127.0.5.6");
+    EXPECT_EQ(normal, Pointers(dlg));
+    QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
+    QTRY_COMPARE(server.Requests().size(), 1u);
+    EXPECT_EQ(busy, Pointers(dlg));
+    EXPECT_EQ(nullptr, QApplication::overrideCursor()) << "other windows keep their pointers";
+    WaitUntilIdle();
+    EXPECT_TRUE(IsSuccessText(dlg.Status()->text().toStdWString()));
+    EXPECT_EQ(normal, Pointers(dlg));
+}
+
+TEST_F(DialogTest, TheEmptyNameMessageShowsTheNormalPointerAndTheRunEndsWithIt) {
+    TypeServer("");
+    MessageBoxSeen seen;
+    std::vector<Qt::CursorShape> overDialog;
+    std::vector<Qt::CursorShape> overBox;
+    AnswerNextMessageBox(seen, [&] {
+        overDialog = Pointers(dlg);
+        QWidget* box = QApplication::activeModalWidget();
+        QList<QWidget*> widgets = box->findChildren<QWidget*>();
+        widgets << box;
+        for (const QWidget* widget : widgets)
+            overBox.push_back(widget->cursor().shape());
+    });
+    QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
+    WaitUntilIdle();
+    EXPECT_EQ(QString::fromWCharArray(emptyServerMessage), seen.text);
+    EXPECT_EQ(busy, overDialog) << "the run lasts until the message is answered";
+    ASSERT_FALSE(overBox.empty());
+    for (const Qt::CursorShape shape : overBox)
+        EXPECT_NE(Qt::WaitCursor, shape);
+    EXPECT_EQ(normal, Pointers(dlg));
 }
 
 TEST_F(DialogTest, TheStatusLineShowsOnlyTheFirstLineOfALongText) {
