@@ -15,26 +15,7 @@ add_library(chronex_test_support STATIC
 target_include_directories(chronex_test_support PUBLIC support)
 target_link_libraries(chronex_test_support PUBLIC chronex_core gtest)
 
-add_library(chronex_fake_system_calls OBJECT
-    fakes/fake_clock.cpp
-    fakes/fake_token.cpp
-    fakes/fake_random.cpp
-    ${PROJECT_SOURCE_DIR}/platform/system_time_range.cpp
-)
-target_include_directories(chronex_fake_system_calls PUBLIC fakes)
-target_link_libraries(chronex_fake_system_calls PUBLIC chronex_core)
-
-add_executable(unit_tests
-    unit/timestamp_test.cpp
-    unit/packet_test.cpp
-    unit/client_test.cpp
-    unit/synchronise_clock_test.cpp
-    unit/status_text_test.cpp
-    unit/chronex_sync_options_test.cpp
-    unit/query_report_test.cpp
-    ${PROJECT_SOURCE_DIR}/tools/options.cpp
-    ${PROJECT_SOURCE_DIR}/tools/query_report.cpp
-)
+add_executable(unit_tests ${CHRONEX_UNIT_TESTS})
 target_link_libraries(unit_tests PRIVATE
     chronex_test_support chronex_socket_startup chronex_fake_system_calls)
 target_link_options(unit_tests PRIVATE -static)
