@@ -76,6 +76,7 @@ BOOL CSNTPClient::QueryServer(const std::wstring& host, SNTPResponse& response) 
     response.originateTime = TimestampAt(reply, originateOffset);
     response.receiveTime = TimestampAt(reply, receiveOffset);
     response.transmitTime = TimestampAt(reply, transmitOffset);
+    response.serverAddress = socket.PeerAddress();
     ComputeOffsetAndDelay(response);
     socket.Close();
     return TRUE;

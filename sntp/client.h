@@ -4,6 +4,7 @@
 
 #include "sntp/timestamp.h"
 
+#include <cstdint>
 #include <string>
 
 struct SNTPResponse {
@@ -15,6 +16,7 @@ struct SNTPResponse {
     CSNTPTimestamp destinationTime; // T4: the reply's arrival here
     double roundTripDelay;          // seconds
     double localClockOffset;        // seconds to add to the local clock
+    std::uint32_t serverAddress;    // the IPv4 address asked, in network order
 };
 
 // Round-trip delay and local clock offset from the four timestamps.

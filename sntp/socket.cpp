@@ -21,8 +21,8 @@ bool ToThreadCodePage(const std::wstring& host, std::vector<char>& name) {
     const DWORD error = GetLastError();
     if (length == 0 && (error == ERROR_INVALID_FLAGS || error == ERROR_INVALID_PARAMETER)) {
         // A UTF-8 code page takes neither: it holds every character, so nothing is replaced.
-        length = WideCharToMultiByte(CP_THREAD_ACP, 0, host.c_str(), wideLength, name.data(),
-                                     room, nullptr, nullptr);
+        length = WideCharToMultiByte(CP_THREAD_ACP, 0, host.c_str(), wideLength, name.data(), room,
+                                     nullptr, nullptr);
     }
     if (length == 0)
         return false;
@@ -50,6 +50,7 @@ BOOL CSNTPSocket::Connect(const std::wstring& host) {
             return FALSE;
         std::memcpy(&address.sin_addr, entry->h_addr_list[0], sizeof address.sin_addr);
     }
+    m_peerAddress = address.sin_addr.s_addr;
     return winsock::connect(m_handle, reinterpret_cast<const sockaddr*>(&address),
                             sizeof address) == 0;
 }

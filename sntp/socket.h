@@ -3,6 +3,7 @@
 
 #include "platform.h"
 
+#include <cstdint>
 #include <string>
 
 inline constexpr unsigned short sntpPort = 123;
@@ -16,6 +17,8 @@ public:
 
     bool IsValid() const { return m_handle != INVALID_SOCKET; }
     winsock::SOCKET Handle() const { return m_handle; }
+    // The IPv4 address connected to, in network order.
+    std::uint32_t PeerAddress() const { return m_peerAddress; }
 
     // Resolves the host (a name or a dotted IPv4 address) and connects to its port 123.
     // FALSE with the reason as the thread's last error.
@@ -24,4 +27,5 @@ public:
 
 private:
     winsock::SOCKET m_handle;
+    std::uint32_t m_peerAddress = 0;
 };

@@ -82,9 +82,8 @@ int Query(const std::wstring& server, bool json) {
         std::fputs(QueryFailure(Narrow(server), GetLastError()).c_str(), stderr);
         return 1;
     }
-    // The address only where the name is one: the record does not say what a lookup gave.
-    const std::string answer = json ? QueryJson(server, LiteralAddress(Narrow(server)), response)
-                                    : QueryReport(Narrow(server), response);
+    const std::string answer =
+        json ? QueryJson(server, response) : QueryReport(Narrow(server), response);
     std::fputs(answer.c_str(), stdout);
     return 0;
 }

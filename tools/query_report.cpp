@@ -57,6 +57,15 @@ std::string IsoUtc(CSNTPTimestamp t) {
     return text;
 }
 
+// An IPv4 address in network order, as four decimal numbers.
+std::string DottedAddress(std::uint32_t networkOrder) {
+    const std::uint32_t a = ntohl(networkOrder);
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", unsigned(a >> 24), unsigned(a >> 16 & 0xff),
+                  unsigned(a >> 8 & 0xff), unsigned(a & 0xff));
+    return text;
+}
+
 } // namespace
 
 std::string QueryReport(const std::string& server, const SNTPResponse& r) {
@@ -66,26 +75,14 @@ std::string QueryReport(const std::string& server, const SNTPResponse& r) {
     return text;
 }
 
-std::string QueryJson(const std::wstring& server, const std::optional<std::string>& address,
-                      const SNTPResponse& r) {
-    const std::string addressJson = address ? "\"" + *address + "\"" : "null";
+std::string QueryJson(const std::wstring& server, const SNTPResponse& r) {
     char numbers[160];
     std::snprintf(numbers, sizeof numbers,
                   "\"stratum\":%d,\"leap\":%d,\"offset\":%.6f,\"delay\":%.6f", r.stratum,
                   r.leapIndicator, r.localClockOffset, r.roundTripDelay);
-    return "{\"server\":" + JsonString(server) + ",\"address\":" + addressJson + "," + numbers +
-           ",\"server_time\":\"" + IsoUtc(r.transmitTime) + "\"}\n";
-}
-
-std::optional<std::string> LiteralAddress(const std::string& name) {
-    const std::uint32_t address = ntohl(inet_addr(name.c_str()));
-    if (address == ntohl(INADDR_NONE))
-        return std::nullopt;
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", unsigned(address >> 24),
-                  unsigned(address >> 16 & 0xff), unsigned(address >> 8 & 0xff),
-                  unsigned(address & 0xff));
-    return text;
+    return "{\"server\":" + JsonString(server) + ",\"address\":\"" +
+           DottedAddress(r.serverAddress) + "\"," + numbers + ",\"server_time\":\"" +
+           IsoUtc(r.transmitTime) + "\"}\n";
 }
 
 std::string QueryFailure(const std::string& server, DWORD error) {

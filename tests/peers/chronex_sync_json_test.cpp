@@ -44,6 +44,14 @@ TEST(ChronexSyncJsonTest, QueryAnswersWithOneJsonObject) {
     EXPECT_LE(served, after + 7.25) << m[3];
 }
 
+TEST(ChronexSyncJsonTest, ANameComesWithTheAddressItLedTo) {
+    ChronyServer chrony("127.0.0.1", "");
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+    ProcessResult r = ChronexSync({"--query", "localhost", "--json"});
+    ASSERT_EQ(0, r.exitStatus) << r.err;
+    EXPECT_EQ(0u, r.out.find(R"({"server":"localhost","address":"127.0.0.1",)")) << r.out;
+}
+
 TEST(ChronexSyncJsonTest, FailureIsTheSameSentenceAndNoJson) {
     ProcessResult r = ChronexSync({"--query=127.0.2.9", "--json"});
     EXPECT_EQ(1, r.exitStatus);

@@ -73,6 +73,7 @@ TEST_F(ClientTest, RecordFromRepliesOfEveryAcceptedLength) {
         EXPECT_EQ(sent.AddSeconds(10), response.receiveTime);
         EXPECT_EQ(sent.AddSeconds(10.5), response.transmitTime);
         EXPECT_EQ(clockStamp, response.destinationTime);
+        EXPECT_EQ(htonl(0x7f000102), response.serverAddress); // 127.0.1.2
         // T1 lies up to a millisecond after the reading that stamps T4.
         const double early = CSNTPTimestamp::Difference(sent, clockStamp);
         EXPECT_NEAR(10.25 + early / 2, response.localClockOffset, 1e-9);
@@ -203,6 +204,7 @@ TEST_F(ClientTest, NamesAreLookedUp) {
     ScriptedServer server("127.0.0.1", TenSecondsAhead);
     ASSERT_TRUE(Query(L"localhost"));
     EXPECT_EQ(1u, server.Requests().size());
+    EXPECT_EQ(htonl(INADDR_LOOPBACK), response.serverAddress);
 }
 
 TEST(SocketLibraryTest, SocketsNeedTheLibraryStarted) {

@@ -11,6 +11,7 @@ SNTPResponse Answer(CSNTPTimestamp transmit) {
     r.transmitTime = transmit;
     r.localClockOffset = -0.000412;
     r.roundTripDelay = 0.000081;
+    r.serverAddress = htonl(0x7f000204); // 127.0.2.4
     return r;
 }
 
@@ -20,9 +21,12 @@ TEST(QueryReportTest, JsonHoldsEveryFieldOnOneLine) {
     EXPECT_EQ("{\"server\":\"127.0.2.4\",\"address\":\"127.0.2.4\",\"stratum\":2,\"leap\":1,"
               "\"offset\":-0.000412,\"delay\":0.000081,"
               "\"server_time\":\"2020-02-14T07:05:09.250000Z\"}\n",
-              QueryJson(L"127.0.2.4", "127.0.2.4", r));
+              QueryJson(L"127.0.2.4", r));
+    // A name, with the address it led to.
+    SNTPResponse named = r;
+    named.serverAddress = htonl(0xc0a80a01);
     EXPECT_NE(std::string::npos,
-              QueryJson(L"time.nist.gov", std::nullopt, r).find("\"address\":null,"));
+              QueryJson(L"time.nist.gov", named).find("\"address\":\"192.168.10.1\","));
 }
 
 TEST(QueryReportTest, ServerTimeIsReadAsTheClockWouldReadIt) {
@@ -35,7 +39,7 @@ TEST(QueryReportTest, ServerTimeIsReadAsTheClockWouldReadIt) {
         {CSNTPTimestamp(3790652709u, 0x431cu), "2020-02-14T07:05:09.000004Z"},
     };
     for (const auto& c : cases) {
-        const std::string json = QueryJson(L"s", std::nullopt, Answer(c.transmit));
+        const std::string json = QueryJson(L"s", Answer(c.transmit));
         EXPECT_NE(std::string::npos, json.find("\"server_time\":\"" + c.text + "\"")) << json;
     }
 }
@@ -52,26 +56,9 @@ TEST(QueryReportTest, ServerNameIsEscaped) {
         {L"\U0001F600", R"("\ud83d\ude00")"}, // one wchar_t on Linux, a surrogate pair on Windows
     };
     for (const auto& c : cases) {
-        const std::string json = QueryJson(c.name, std::nullopt, Answer({}));
+        const std::string json = QueryJson(c.name, Answer({}));
         EXPECT_EQ(0u, json.find("{\"server\":" + c.json + ",")) << json;
     }
-}
-
-TEST(QueryReportTest, LiteralAddressOnlyForNamesTheQueryDoesNotLookUp) {
-    const struct {
-        std::string name;
-        std::optional<std::string> address;
-    } cases[] = {
-        {"127.0.2.4", "127.0.2.4"},
-        {"127.1", "127.0.0.1"},
-        {"0x7f.1", "127.0.0.1"},
-        {"time.nist.gov", std::nullopt},
-        {"1.2.3.4.5", std::nullopt},
-        // The one address inet_addr cannot tell from a failure: looked up by name.
-        {"255.255.255.255", std::nullopt},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.address, LiteralAddress(c.name)) << c.name;
 }
 
 } // namespace

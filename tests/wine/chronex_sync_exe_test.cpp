@@ -30,9 +30,10 @@ ProcessResult SyncExe(const std::vector<std::string>& args) {
     return r;
 }
 
-double OffsetOf(const std::string& report) {
+// A number of the report ("offset", "delay"), or a huge one where it is missing.
+double FieldOf(const std::string& report, const std::string& name) {
     std::smatch m;
-    if (!std::regex_search(report, m, std::regex("offset ([-+][0-9.]+)\n")))
+    if (!std::regex_search(report, m, std::regex(name + " ([-+]?[0-9.]+)\n")))
         return 1e9;
     return std::strtod(m[1].str().c_str(), nullptr);
 }
@@ -60,7 +61,10 @@ TEST_F(ChronexSyncExeTest, QueriesGiveChronysOffset) {
         EXPECT_EQ(0, r.exitStatus) << r.err;
         EXPECT_EQ(0u, r.out.find(std::string("server ") + c.address + "\nstratum 8\nleap 0\n"))
             << r.out;
-        EXPECT_NEAR(c.offset, OffsetOf(r.out), 0.005) << r.out;
+        // Within 5 ms, and what a slow start of Wine's adds to the round trip: the offset's
+        // error is at most half of that.
+        EXPECT_NEAR(c.offset, FieldOf(r.out, "offset"), 0.005 + FieldOf(r.out, "delay") / 2)
+            << r.out;
     }
 }
 
