@@ -25,6 +25,17 @@ bool TestDlg::Synchronising() const {
            code == STILL_ACTIVE;
 }
 
+bool Eventually(const std::function<bool()>& condition, int timeoutMs) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+QWidget* KeyboardFocus(QWidget* window) {
+    Eventually([window] { return QApplication::activeWindow() == window; }, 2000);
+    if (QWidget* focus = QApplication::focusWidget())
+        return focus;
+    return window->focusWidget() != nullptr ? window->focusWidget() : window;
+}
+
 void AnswerNextMessageBox(MessageBoxSeen& seen, std::function<void()> during) {
     auto* watch = new QTimer;
     QObject::connect(watch, &QTimer::timeout, [watch, &seen, during] {
@@ -58,7 +69,8 @@ void DialogTest::TypeServer(const QString& name) {
 }
 
 void DialogTest::WaitUntilIdle() {
-    QTRY_VERIFY_WITH_TIMEOUT(!dlg.Synchronising(), 10000);
+    ASSERT_TRUE(Eventually([this] { return !dlg.Synchronising(); }, 10000))
+        << "the worker did not end";
 }
 
 std::wstring DialogTest::Synchronise() {

@@ -22,7 +22,7 @@ TEST(DialogRun, EscExitAndTheCloseButtonEndTheRun) {
         const char* name;
         std::function<void(TestDlg&)> close;
     } cases[] = {
-        {"Esc", [](TestDlg&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"Esc", [](TestDlg& d) { QTest::keyClick(KeyboardFocus(d.Window()), Qt::Key_Escape); }},
         {"Exit", [](TestDlg& d) { QTest::mouseClick(d.Button(IDCANCEL), Qt::LeftButton); }},
         {"close button", [](TestDlg& d) { d.Window()->close(); }},
     };
@@ -42,8 +42,8 @@ TEST(DialogRun, ClosingDuringARunLetsTheQueryEndWithoutTouchingTheDialog) {
         const INT_PTR result = RunModal(dlg, [&] {
             dlg.Server()->setEditText("127.0.5.20");
             QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
-            QTRY_COMPARE(server.Requests().size(), 1u);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_TRUE(Eventually([&] { return server.Requests().size() == 1u; }));
+            QTest::keyClick(KeyboardFocus(dlg.Window()), Qt::Key_Escape);
         });
         EXPECT_EQ(IDCANCEL, result);
         EXPECT_TRUE(dlg.Synchronising()) << "the run should outlast the dialog's window";

@@ -29,7 +29,7 @@ TEST_F(DialogTest, TickingSynchronisesAtOnceThenEveryHourUntilUnticked) {
 
     // An hour later.
     dlg.OnTimer(IDT_HOURLY_SYNC);
-    QTRY_COMPARE(server.Requests().size(), 2u);
+    ASSERT_TRUE(Eventually([&] { return server.Requests().size() == 2u; }));
 
     // Unticking during that run stops the timer, not the run.
     QTest::mouseClick(dlg.Hourly(), Qt::LeftButton);

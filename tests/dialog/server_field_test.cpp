@@ -154,7 +154,9 @@ TEST_F(DialogTest, ATextOver100CharactersIsRefusedWithTheFocusBackOnIt) {
     EXPECT_EQ(int(QMessageBox::Warning), seen.icon);
     EXPECT_EQ(longName.toStdWString(), dlg.m_strServer);
     EXPECT_FALSE(dlg.m_bHourly) << "the exchange goes no further";
-    QTRY_VERIFY(dlg.Server()->lineEdit()->hasFocus());
+    // The window is active again once the box has gone, which the offscreen platform leaves to
+    // a window manager: what counts is the control it gives the keyboard to then.
+    EXPECT_EQ(dlg.Server(), dlg.Window()->focusWidget());
     EXPECT_EQ(longName, dlg.Server()->lineEdit()->selectedText());
 }
 

@@ -38,7 +38,7 @@ TEST(SocketStart, AFailureOrAnotherVersionIsReportedOnceAndTheDialogStaysUsable)
 
         dlg.Server()->setEditText("127.0.5.30");
         QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
-        QTRY_VERIFY(!dlg.Synchronising());
+        ASSERT_TRUE(Eventually([&] { return !dlg.Synchronising(); }));
         const std::wstring status = dlg.Status()->text().toStdWString();
         if (c.status.empty())
             EXPECT_TRUE(IsSuccessText(status)) << "queries go ahead after the version message";

@@ -30,7 +30,7 @@ TEST_F(DialogTest, OpensWithTheDefaultServerSelectedAndFocusOnSynchronise) {
     EXPECT_TRUE(dlg.Status()->text().isEmpty());
     EXPECT_TRUE(dlg.Status()->isVisible());
     EXPECT_FALSE(dlg.Hourly()->isChecked());
-    EXPECT_EQ(dlg.Button(IDOK), QApplication::focusWidget());
+    ASSERT_EQ(dlg.Button(IDOK), KeyboardFocus(dlg.Window()));
     EXPECT_FALSE(dlg.Window()->windowIcon().isNull());
 
     // Tab order as the controls are listed.
@@ -48,7 +48,7 @@ TEST_F(DialogTest, DraggingTheBorderMovesNoControl) {
         before.push_back(control->geometry());
     const QSize larger = dlg.Window()->size() * 2;
     dlg.Window()->resize(larger);
-    QTRY_COMPARE(dlg.Window()->size(), larger);
+    ASSERT_TRUE(Eventually([&] { return dlg.Window()->size() == larger; }));
     std::vector<QRect> after;
     for (const QWidget* control : dlg.Window()->findChildren<QWidget*>())
         after.push_back(control->geometry());
@@ -138,7 +138,7 @@ TEST_F(DialogTest, ASecondClickDuringASlowReplyStartsNothing) {
     ScriptedServer server("127.0.5.3", AnswerSlowly);
     TypeServer("127.0.5.3");
     QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
-    QTRY_COMPARE(server.Requests().size(), 1u);
+    ASSERT_TRUE(Eventually([&] { return server.Requests().size() == 1u; }));
     const CWinThread* worker = dlg.Worker();
     QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
     QTest::keyClick(dlg.Server()->lineEdit(), Qt::Key_Return);
@@ -152,7 +152,7 @@ TEST_F(DialogTest, TextTypedDuringARunIsReplacedByTheNameItUsed) {
     ScriptedServer server("127.0.5.4", AnswerSlowly);
     TypeServer(" 127.0.5.4 ");
     QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
-    QTRY_COMPARE(server.Requests().size(), 1u);
+    ASSERT_TRUE(Eventually([&] { return server.Requests().size() == 1u; }));
     TypeServer("typed meanwhile");
     WaitUntilIdle();
     EXPECT_EQ("127.0.5.4", dlg.Server()->currentText());
@@ -179,7 +179,7 @@ TEST_F(DialogTest, TheBusyPointerShowsOverTheDialogUntilTheOutcomeIsShown) {
     TypeServer("127.0.5.6");
     EXPECT_EQ(normal, Pointers(dlg));
     QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
-    QTRY_COMPARE(server.Requests().size(), 1u);
+    ASSERT_TRUE(Eventually([&] { return server.Requests().size() == 1u; }));
     EXPECT_EQ(busy, Pointers(dlg));
     EXPECT_EQ(nullptr, QApplication::overrideCursor()) << "other windows keep their pointers";
     WaitUntilIdle();

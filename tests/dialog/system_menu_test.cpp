@@ -99,7 +99,7 @@ TEST_F(DialogTest, AboutOpensTheAboutBoxWhichOkAndEscClose) {
             }
             for (const QPushButton* button : about->findChildren<QPushButton*>())
                 texts << button->text();
-            QTest::keyClick(QApplication::focusWidget(), key);
+            QTest::keyClick(KeyboardFocus(about), key);
         });
         ChooseFromSystemMenu(dlg, "&About Chronex...", PressShiftF10);
         EXPECT_EQ("About Chronex", title);
@@ -113,10 +113,10 @@ TEST_F(DialogTest, AboutOpensTheAboutBoxWhichOkAndEscClose) {
 
 TEST_F(DialogTest, MinimiseAndCloseFromTheSystemMenu) {
     ChooseFromSystemMenu(dlg, "Mi&nimise", RightClickBackground);
-    QTRY_VERIFY(dlg.Window()->isMinimized());
+    ASSERT_TRUE(Eventually([&] { return dlg.Window()->isMinimized(); }));
     dlg.Window()->showNormal();
     ChooseFromSystemMenu(dlg, "&Close", RightClickBackground);
-    QTRY_VERIFY(!dlg.Window()->isVisible());
+    EXPECT_TRUE(Eventually([&] { return !dlg.Window()->isVisible(); }));
 }
 
 } // namespace
