@@ -183,13 +183,16 @@ def check_main_dialog(dialog):
     if edit is None:
         return None
     value = edit.queryText().getText(0, -1)
-    check([described(c) for c in controls] ==
-          [("push button", "Synchronise time"), ("push button", "Exit"), ("status bar", ""),
-           ("label", "SNTP server:"), ("combo box", value),
-           ("check box", "Synchronise time every hour")],
-          "each control of the dialog has its role and name, in tab order",
-          [described(c) for c in controls])
+    # On this desktop a combo box's own name is its text, as GTK's are: screen readers say its
+    # label, which they find through the labelled-by relation.
+    shown = [described(c) for c in controls]
+    expected = [("push button", "Synchronise time"), ("push button", "Exit"),
+                ("status bar", ""), ("label", "SNTP server:"), ("combo box", value),
+                ("check box", "Synchronise time every hour")]
+    check(shown == expected, "each control of the dialog has its role and name", shown)
     check(value == "time.nist.gov", "the server field shows the default server", value)
+    if shown != expected:
+        return None
 
     label = controls[3]
     check([t.name for t in targets(combo, pyatspi.RELATION_LABELLED_BY)] == ["SNTP server:"],
