@@ -55,3 +55,13 @@ check_clock_right() {
     caps=$(getcap "$1")
     [ "$caps" = "$1 cap_sys_time=p" ] || fail "$1 has capabilities '$caps', not cap_sys_time=p"
 }
+
+# Builds the Debian package of the build tree BUILD into the directory OUT and prints its path.
+build_deb() {
+    local build=$1 out=$2 debs
+    cpack -G DEB -B "$out" --config "$build/CPackConfig.cmake" >"$out.log" 2>&1 ||
+        fail "cpack failed: $(cat "$out.log")"
+    debs=("$out"/*.deb)
+    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
+    echo "${debs[0]}"
+}

@@ -16,11 +16,7 @@ needs file file
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-cpack -G DEB -B "$tmp/out" --config "$build/CPackConfig.cmake" >"$tmp/cpack.log" 2>&1 ||
-    fail "cpack failed: $(cat "$tmp/cpack.log")"
-debs=("$tmp"/out/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
-deb=${debs[0]}
+deb=$(build_deb "$build" "$tmp/out")
 
 # Every tag down to pedantic, with the overrides shown (O:) and their own checks (I:).
 report=$(lintian --display-level '>=pedantic' --display-experimental --show-overrides \
