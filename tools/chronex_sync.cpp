@@ -1,6 +1,7 @@
 // chronex-sync: one synchronisation or one query from the command line, for headless
 // machines, scripts and measurement.
 #include "platform/system_calls.h"
+#include "platform/time_service.h"
 #include "res/messages.h"
 #include "sntp/client.h"
 #include "sync/server_name.h"
@@ -82,8 +83,9 @@ int Query(const std::wstring& server, bool json) {
         std::fputs(QueryFailure(Narrow(server), GetLastError()).c_str(), stderr);
         return 1;
     }
+    const bool kept = ClockKeptByTimeService();
     const std::string answer =
-        json ? QueryJson(server, response) : QueryReport(Narrow(server), response);
+        json ? QueryJson(server, response, kept) : QueryReport(Narrow(server), response, kept);
     std::fputs(answer.c_str(), stdout);
     return 0;
 }

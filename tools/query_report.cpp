@@ -68,21 +68,25 @@ std::string DottedAddress(std::uint32_t networkOrder) {
 
 } // namespace
 
-std::string QueryReport(const std::string& server, const SNTPResponse& r) {
+std::string QueryReport(const std::string& server, const SNTPResponse& r, bool keptByService) {
     char text[512];
-    std::snprintf(text, sizeof text, "server %s\nstratum %d\nleap %d\noffset %+.6f\ndelay %.6f\n",
-                  server.c_str(), r.stratum, r.leapIndicator, r.localClockOffset, r.roundTripDelay);
+    std::snprintf(text, sizeof text,
+                  "server %s\nstratum %d\nleap %d\noffset %+.6f\ndelay %.6f\n"
+                  "clock_kept_by_service %s\n",
+                  server.c_str(), r.stratum, r.leapIndicator, r.localClockOffset, r.roundTripDelay,
+                  keptByService ? "yes" : "no");
     return text;
 }
 
-std::string QueryJson(const std::wstring& server, const SNTPResponse& r) {
+std::string QueryJson(const std::wstring& server, const SNTPResponse& r, bool keptByService) {
     char numbers[160];
     std::snprintf(numbers, sizeof numbers,
                   "\"stratum\":%d,\"leap\":%d,\"offset\":%.6f,\"delay\":%.6f", r.stratum,
                   r.leapIndicator, r.localClockOffset, r.roundTripDelay);
     return "{\"server\":" + JsonString(server) + ",\"address\":\"" +
            DottedAddress(r.serverAddress) + "\"," + numbers + ",\"server_time\":\"" +
-           IsoUtc(r.transmitTime) + "\"}\n";
+           IsoUtc(r.transmitTime) +
+           "\",\"clock_kept_by_service\":" + (keptByService ? "true" : "false") + "}\n";
 }
 
 std::string QueryFailure(const std::string& server, DWORD error) {

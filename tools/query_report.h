@@ -6,10 +6,12 @@
 #include <string>
 
 // The server's answer, one field a line; offset and delay in seconds, six decimals.
-std::string QueryReport(const std::string& server, const SNTPResponse& response);
+// keptByService: whether a time service keeps this machine's clock.
+std::string QueryReport(const std::string& server, const SNTPResponse& response,
+                        bool keptByService);
 // The same answer as one JSON object on one line, for scripts: the server as named, the address
 // asked, stratum, leap, offset, delay and the server's transmit time in ISO 8601 UTC to the
 // microsecond.
-std::string QueryJson(const std::wstring& server, const SNTPResponse& response);
+std::string QueryJson(const std::wstring& server, const SNTPResponse& response, bool keptByService);
 // One sentence naming the server and the error number, with its meaning where known.
 std::string QueryFailure(const std::string& server, DWORD error);

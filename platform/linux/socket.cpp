@@ -1,6 +1,6 @@
 #include "platform.h"
-#include "wsa_error.h"
 #include "socket_library.h"
+#include "wsa_error.h"
 
 #include <algorithm>
 #include <atomic>
@@ -110,8 +110,7 @@ void KeepReady(fd_set* set, short events, const pollfd* fds, nfds_t& next, int& 
 
 } // namespace
 
-int select(int /*nfds*/, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet,
-           timeval* timeout) {
+int select(int /*nfds*/, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet, timeval* timeout) {
     pollfd fds[3 * fdSetCapacity];
     nfds_t count = 0;
     AddToPoll(readSet, POLLIN, fds, count);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
+#include <sys/timex.h>
 
 namespace {
 
@@ -69,9 +70,9 @@ TEST(ChronexSyncProgramTest, QueryPrintsTheServersAnswer) {
     ProcessResult r = ChronexSync({"--query", " 127.0.2.4 "});
     ASSERT_EQ(0, r.exitStatus) << r.err;
     std::istringstream lines(r.out);
-    std::string server, stratum, leap, offset, delay;
+    std::string server, stratum, leap, offset, delay, kept;
     lines >> server >> server >> stratum >> stratum >> leap >> leap >> offset >> offset >> delay >>
-        delay;
+        delay >> kept >> kept;
     EXPECT_EQ("127.0.2.4", server);
     EXPECT_EQ("8", stratum);
     EXPECT_EQ("0", leap);
@@ -82,6 +83,11 @@ TEST(ChronexSyncProgramTest, QueryPrintsTheServersAnswer) {
     // Six decimals; our clock reads whole milliseconds, so a delay near 0 may come out negative.
     EXPECT_TRUE(std::regex_match(offset, std::regex(R"([+-]\d+\.\d{6})"))) << offset;
     EXPECT_TRUE(std::regex_match(delay, std::regex(R"(-?0\.\d{6})"))) << delay;
+    // As the kernel reports this machine's clock: marked synchronised while a service keeps it.
+    timex state{};
+    const int clockState = ::adjtimex(&state);
+    const bool synchronised = clockState != TIME_ERROR && (state.status & STA_UNSYNC) == 0;
+    EXPECT_EQ(synchronised ? "yes" : "no", kept) << r.out;
 }
 
 TEST(ChronexSyncProgramTest, FailuresAreOneSentenceWithTheErrorNumber) {

@@ -20,13 +20,23 @@ TEST(QueryReportTest, JsonHoldsEveryFieldOnOneLine) {
     const SNTPResponse r = Answer(CSNTPTimestamp(3790652709u, 0x40000000u));
     EXPECT_EQ("{\"server\":\"127.0.2.4\",\"address\":\"127.0.2.4\",\"stratum\":2,\"leap\":1,"
               "\"offset\":-0.000412,\"delay\":0.000081,"
-              "\"server_time\":\"2020-02-14T07:05:09.250000Z\"}\n",
-              QueryJson(L"127.0.2.4", r));
+              "\"server_time\":\"2020-02-14T07:05:09.250000Z\",\"clock_kept_by_service\":true}\n",
+              QueryJson(L"127.0.2.4", r, true));
     // A name, with the address it led to.
     SNTPResponse named = r;
     named.serverAddress = htonl(0xc0a80a01);
     EXPECT_NE(std::string::npos,
-              QueryJson(L"time.nist.gov", named).find("\"address\":\"192.168.10.1\","));
+              QueryJson(L"time.nist.gov", named, false).find("\"address\":\"192.168.10.1\","));
+}
+
+TEST(QueryReportTest, TextHoldsOneFieldALine) {
+    const SNTPResponse r = Answer(CSNTPTimestamp(3790652709u, 0));
+    EXPECT_EQ("server 127.0.2.4\nstratum 2\nleap 1\noffset -0.000412\ndelay 0.000081\n"
+              "clock_kept_by_service no\n",
+              QueryReport("127.0.2.4", r, false));
+    EXPECT_NE(std::string::npos, QueryReport("s", r, true).find("\nclock_kept_by_service yes\n"));
+    EXPECT_NE(std::string::npos,
+              QueryJson(L"s", r, false).find(",\"clock_kept_by_service\":false}\n"));
 }
 
 TEST(QueryReportTest, ServerTimeIsReadAsTheClockWouldReadIt) {
@@ -39,7 +49,7 @@ TEST(QueryReportTest, ServerTimeIsReadAsTheClockWouldReadIt) {
         {CSNTPTimestamp(3790652709u, 0x431cu), "2020-02-14T07:05:09.000004Z"},
     };
     for (const auto& c : cases) {
-        const std::string json = QueryJson(L"s", Answer(c.transmit));
+        const std::string json = QueryJson(L"s", Answer(c.transmit), false);
         EXPECT_NE(std::string::npos, json.find("\"server_time\":\"" + c.text + "\"")) << json;
     }
 }
@@ -56,7 +66,7 @@ TEST(QueryReportTest, ServerNameIsEscaped) {
         {L"\U0001F600", R"("\ud83d\ude00")"}, // one wchar_t on Linux, a surrogate pair on Windows
     };
     for (const auto& c : cases) {
-        const std::string json = QueryJson(c.name, Answer({}));
+        const std::string json = QueryJson(c.name, Answer({}), false);
         EXPECT_EQ(0u, json.find("{\"server\":" + c.json + ",")) << json;
     }
 }

@@ -61,6 +61,8 @@ TEST_F(ChronexSyncExeTest, QueriesGiveChronysOffset) {
         EXPECT_EQ(0, r.exitStatus) << r.err;
         EXPECT_EQ(0u, r.out.find(std::string("server ") + c.address + "\nstratum 8\nleap 0\n"))
             << r.out;
+        EXPECT_TRUE(std::regex_search(r.out, std::regex("\nclock_kept_by_service (yes|no)\n$")))
+            << r.out;
         // Within 5 ms, and what a slow start of Wine's adds to the round trip: the offset's
         // error is at most half of that.
         EXPECT_NEAR(c.offset, FieldOf(r.out, "offset"), 0.005 + FieldOf(r.out, "delay") / 2)
