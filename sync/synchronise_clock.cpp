@@ -10,7 +10,8 @@ namespace {
 // path on which raising it was attempted. TRUE only when the clock was set.
 BOOL SetClockWithPrivilege(const CSNTPTimestamp& newTime) {
     HANDLE token = nullptr;
-    if (!sys::OpenProcessToken(sys::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+    if (!sys::OpenProcessToken(sys::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY,
+                               &token)) {
         if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
             return FALSE;
         // A system without security tokens: the clock call alone decides.

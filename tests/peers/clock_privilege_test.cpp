@@ -41,10 +41,11 @@ TEST(ClockPrivilegeTest, RaisingAndLoweringTheRight) {
     if (!MayRaiseClockRight())
         GTEST_SKIP() << "CAP_SYS_TIME is not permitted to this process";
     HANDLE token = nullptr;
-    ASSERT_TRUE(
-        sys::OpenProcessToken(sys::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token));
+    ASSERT_TRUE(sys::OpenProcessToken(sys::GetCurrentProcess(),
+                                      TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token));
     TOKEN_PRIVILEGES privileges{1, {{{0, 0}, SE_PRIVILEGE_ENABLED}}};
-    ASSERT_TRUE(sys::LookupPrivilegeValueW(nullptr, SE_SYSTEMTIME_NAME, &privileges.Privileges[0].Luid));
+    ASSERT_TRUE(
+        sys::LookupPrivilegeValueW(nullptr, SE_SYSTEMTIME_NAME, &privileges.Privileges[0].Luid));
     EXPECT_TRUE(sys::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr));
     EXPECT_EQ(ERROR_SUCCESS, GetLastError());
     EXPECT_EQ(CAP_SET, ClockCapability(CAP_EFFECTIVE));
