@@ -1,14 +1,11 @@
 #include "app/chronex_app.h"
 
 #include "app/chronex_dlg.h"
+#include "common_controls.h"
 #include "platform/system_calls.h"
-#include "ui/common_controls.h"
 #include "ui/shell_manager.h"
 #include "ui/visual_manager.h"
 
-#include "version.h"
-
-#include <QGuiApplication>
 #include <memory>
 
 // The one application object, made when the program is loaded.
@@ -18,12 +15,6 @@ CChronexApp::CChronexApp() {
     // The clock right is effective only where the synchronisation raises it: lowered before
     // anything else runs.
     sys::LowerClockPrivilege();
-}
-
-// The desktop matches the windows to the installed desktop entry, and so to its icon, by this.
-BOOL CChronexApp::InitApplication() {
-    QGuiApplication::setDesktopFileName(QStringLiteral(CHRONEX_APP_ID));
-    return CWinApp::InitApplication();
 }
 
 BOOL CChronexApp::OnCmdMsg(UINT id) {

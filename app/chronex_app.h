@@ -7,7 +7,6 @@ class CChronexApp : public CWinApp {
 public:
     CChronexApp();
 
-    BOOL InitApplication() override;
     BOOL InitInstance() override;
     BOOL OnCmdMsg(UINT id) override;
 };

@@ -3,8 +3,8 @@
 // once.
 #pragma once
 
-#include "ui/dialog_ex.h"
-#include "ui/thread.h"
+#include "dialog_ex.h"
+#include "thread.h"
 
 #include <string>
 

@@ -1,25 +1,10 @@
 #include "ui/dialog_thread_calls.h"
 
-#include <QSocketNotifier>
-#include <cstdint>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-// The wake-up goes through an eventfd rather than Qt's posted events so that every hand-over
-// between the threads is ordered by the mutex below, which thread checkers can follow.
-DialogThreadCalls::DialogThreadCalls() : m_dialogThread(std::this_thread::get_id()) {
-    m_wakeup = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_wakeup < 0)
-        return;
-    m_notifier = std::make_unique<QSocketNotifier>(m_wakeup, QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { RunPending(); });
-}
+DialogThreadCalls::DialogThreadCalls(std::function<bool()> wake)
+    : m_dialogThread(std::this_thread::get_id()), m_wake(std::move(wake)) {}
 
 DialogThreadCalls::~DialogThreadCalls() {
     Close();
-    m_notifier.reset();
-    if (m_wakeup >= 0)
-        close(m_wakeup);
 }
 
 BOOL DialogThreadCalls::Call(const std::function<void()>& work) {
@@ -31,11 +16,10 @@ BOOL DialogThreadCalls::Call(const std::function<void()>& work) {
     }
     auto request = std::make_shared<Request>(Request{&work});
     std::unique_lock lock(m_mutex);
-    if (m_closed || m_wakeup < 0)
+    if (m_closed)
         return FALSE;
     m_pending.push_back(request);
-    const std::uint64_t one = 1;
-    if (write(m_wakeup, &one, sizeof one) != sizeof one) {
+    if (!m_wake()) {
         m_pending.pop_back();
         return FALSE;
     }
@@ -46,9 +30,6 @@ BOOL DialogThreadCalls::Call(const std::function<void()>& work) {
 }
 
 void DialogThreadCalls::RunPending() {
-    std::uint64_t count;
-    if (read(m_wakeup, &count, sizeof count) < 0)
-        return;
     for (;;) {
         std::shared_ptr<Request> request;
         {

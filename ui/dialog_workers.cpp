@@ -1,8 +1,8 @@
 #include "ui/dialog_workers.h"
 
-#include "ui/thread.h"
+#include "thread.h"
 
-DialogWorkers::DialogWorkers(DialogThreadCalls* calls, std::function<QWidget*()> window)
+DialogWorkers::DialogWorkers(DialogThreadCalls* calls, std::function<HWND()> window)
     : m_calls(calls), m_window(std::move(window)), m_link(std::make_shared<Link>()) {
     m_link->calls = calls;
     m_link->workers = this;

@@ -3,8 +3,9 @@
 // the pointer comes back once its last result has been shown.
 #pragma once
 
-#include "ui/busy_pointer.h"
+#include "busy_pointer.h"
 #include "ui/dialog_thread_calls.h"
+#include "window_types.h"
 
 #include <functional>
 #include <memory>
@@ -12,12 +13,10 @@
 #include <set>
 #include <thread>
 
-class QWidget;
-
 class DialogWorkers {
 public:
     // Dialog thread. window() names the dialog's window at the time the pointer changes.
-    DialogWorkers(DialogThreadCalls* calls, std::function<QWidget*()> window);
+    DialogWorkers(DialogThreadCalls* calls, std::function<HWND()> window);
     // Dialog thread, once calls has been closed: a worker that ends later leaves the dialog
     // alone.
     ~DialogWorkers();
@@ -38,7 +37,7 @@ private:
     void Ended(std::thread::id worker);
 
     DialogThreadCalls* m_calls;
-    std::function<QWidget*()> m_window;
+    std::function<HWND()> m_window;
     std::shared_ptr<Link> m_link;
     std::set<std::thread::id> m_running; // dialog thread only
     BusyPointer m_pointer;

@@ -1,7 +1,7 @@
 // Message boxes, captioned with the program's name and owned by its active dialog.
 #pragma once
 
-#include "ui/window_types.h"
+#include "window_types.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ui/dialog_template.h"
-#include "ui/window_types.h"
+#include "window_types.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // starts, and the entry point itself.
 #pragma once
 
-#include "ui/window_types.h"
+#include "window_types.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "ui/dialog_window.h"
+#include "dialog_window.h"
 
-#include "ui/dialog_ex.h"
+#include "dialog_ex.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

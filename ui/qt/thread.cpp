@@ -1,4 +1,4 @@
-#include "ui/thread.h"
+#include "thread.h"
 
 namespace {
 

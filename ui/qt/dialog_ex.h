@@ -3,9 +3,10 @@
 // CallOnDialogThread belongs to the dialog's thread.
 #pragma once
 
+#include "menu.h"
+#include "thread_wakeup.h"
 #include "ui/dialog_thread_calls.h"
-#include "ui/menu.h"
-#include "ui/window_types.h"
+#include "window_types.h"
 
 #include <map>
 #include <memory>
@@ -74,6 +75,7 @@ private:
     std::map<int, QWidget*> m_controls;
     std::unique_ptr<CMenu> m_systemMenu;
     std::map<UINT_PTR, QTimer*> m_timers;
+    std::unique_ptr<ThreadWakeup> m_wakeup; // goes after m_calls
     std::unique_ptr<DialogThreadCalls> m_calls;
     std::unique_ptr<DialogWorkers> m_workers; // goes before m_calls
 };

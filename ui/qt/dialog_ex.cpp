@@ -1,10 +1,10 @@
-#include "ui/dialog_ex.h"
+#include "dialog_ex.h"
 
-#include "ui/data_exchange.h"
-#include "ui/dialog_builder.h"
-#include "ui/dialog_window.h"
+#include "data_exchange.h"
+#include "dialog_builder.h"
+#include "dialog_window.h"
+#include "icons.h"
 #include "ui/dialog_workers.h"
-#include "ui/icons.h"
 #include "ui/resources.h"
 #include "ui/win_app.h"
 
@@ -22,7 +22,8 @@ BOOL CDialogEx::CreateWindow() {
     if (m_template == nullptr || m_window != nullptr)
         return FALSE;
     if (!m_calls) {
-        m_calls = std::make_unique<DialogThreadCalls>();
+        m_wakeup = std::make_unique<ThreadWakeup>([this] { m_calls->RunPending(); });
+        m_calls = std::make_unique<DialogThreadCalls>([this] { return m_wakeup->Wake(); });
         m_workers = std::make_unique<DialogWorkers>(m_calls.get(), [this] { return Window(); });
     }
     m_window = new DialogWindow(this, m_parent != nullptr ? m_parent->Window() : nullptr);

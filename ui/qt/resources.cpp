@@ -1,6 +1,6 @@
 #include "ui/resources.h"
 
-#include "ui/icons.h"
+#include "icons.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "ui/fitting_line_edit.h"
+#include "fitting_line_edit.h"
 
 #include <QStyle>
 #include <QStyleOptionFrame>

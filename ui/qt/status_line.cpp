@@ -1,4 +1,4 @@
-#include "ui/status_line.h"
+#include "status_line.h"
 
 #include <QAccessibleWidget>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "ui/win_app.h"
 
-#include "ui/secure_environment.h"
+#include "secure_environment.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -79,6 +80,9 @@ int AfxWinMain(int argc, char** argv) {
     char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : name, nullptr};
     int qtArgc = 1;
     QApplication qtApplication(qtArgc, qtArgv);
+    // The desktop matches the windows to the installed desktop entry, and so to its icon, by
+    // this.
+    QGuiApplication::setDesktopFileName(QStringLiteral(CHRONEX_APP_ID));
 
     CWinApp* app = AfxGetApp();
     if (app == nullptr)

@@ -1,4 +1,4 @@
-#include "ui/secure_environment.h"
+#include "secure_environment.h"
 
 #include <array>
 #include <cstdlib>

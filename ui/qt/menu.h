@@ -1,7 +1,7 @@
 // A menu as a list of items, shown as a pop-up on demand.
 #pragma once
 
-#include "ui/window_types.h"
+#include "window_types.h"
 
 #include <string>
 #include <vector>

@@ -1,12 +1,12 @@
-#include "ui/dialog_builder.h"
+#include "dialog_builder.h"
 
-#include "ui/dialog_units.h"
-#include "ui/fitting_line_edit.h"
-#include "ui/icons.h"
+#include "dialog_units.h"
+#include "fitting_line_edit.h"
+#include "icons.h"
+#include "status_line.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
-#include "ui/status_line.h"
-#include "ui/word_order.h"
+#include "word_order.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "ui/menu.h"
+#include "menu.h"
 
 #include <QAction>
 #include <QMenu>

@@ -2,7 +2,7 @@
 // validation of the values taken from the controls.
 #pragma once
 
-#include "ui/window_types.h"
+#include "window_types.h"
 
 #include <string>
 

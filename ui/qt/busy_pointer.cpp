@@ -1,4 +1,4 @@
-#include "ui/busy_pointer.h"
+#include "busy_pointer.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // Worker threads: a thread object whose handle tells, after the thread has ended, how it ended.
 #pragma once
 
-#include "ui/window_types.h"
+#include "window_types.h"
 
 #include <atomic>
 #include <functional>

@@ -1,7 +1,7 @@
 // Icon handles as Qt icons.
 #pragma once
 
-#include "ui/window_types.h"
+#include "window_types.h"
 
 #include <QIcon>
 

@@ -1,4 +1,4 @@
-#include "ui/common_controls.h"
+#include "common_controls.h"
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
     if (picce == nullptr || picce->dwSize != sizeof(INITCOMMONCONTROLSEX) ||

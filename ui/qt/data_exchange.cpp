@@ -1,6 +1,6 @@
-#include "ui/data_exchange.h"
+#include "data_exchange.h"
 
-#include "ui/dialog_ex.h"
+#include "dialog_ex.h"
 #include "ui/message_box.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "ui/word_order.h"
+#include "word_order.h"
 
 #include <QString>
 
