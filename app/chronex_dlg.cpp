@@ -79,6 +79,19 @@ void CChronexDlg::OnSysCommand(UINT id, LPARAM lParam) {
     }
 }
 
+// Minimised, the window shows its icon where the dialog was.
+void CChronexDlg::OnPaint() {
+    if (IsIconic())
+        PaintIcon(m_hAppIcon);
+    else
+        CDialogEx::OnPaint();
+}
+
+// The icon goes with the mouse while the minimised window is dragged.
+HCURSOR CChronexDlg::OnQueryDragIcon() {
+    return static_cast<HCURSOR>(m_hAppIcon);
+}
+
 void CChronexDlg::OnBnClickedSynchronise() {
     StartSyncThread();
 }

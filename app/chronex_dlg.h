@@ -19,6 +19,8 @@ protected:
     BOOL OnCommand(UINT id) override;
     void OnSysCommand(UINT id, LPARAM lParam) override;
     void OnTimer(UINT_PTR id) override;
+    void OnPaint() override;
+    HCURSOR OnQueryDragIcon() override;
 
     void OnBnClickedSynchronise();
     void OnBnClickedHourly();

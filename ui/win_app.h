@@ -40,6 +40,8 @@ public:
 
 private:
     friend int AfxWinMain(int argc, char** argv);
+    // Names, initialises and runs the application object, once the window system is ready.
+    static int Start();
     void NameFromExecutable();
 
     std::wstring m_appName;

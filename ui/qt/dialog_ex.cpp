@@ -9,6 +9,8 @@
 #include "ui/win_app.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
 #include <QTimer>
 
 CDialogEx::CDialogEx(UINT templateId, CDialogEx* parent)
@@ -172,6 +174,28 @@ BOOL CDialogEx::KillTimer(UINT_PTR id) {
 }
 
 void CDialogEx::OnTimer(UINT_PTR) {}
+
+// The window manager draws minimised windows itself, so under X11 this paints only the
+// dialog's background.
+void CDialogEx::OnPaint() {}
+
+HCURSOR CDialogEx::OnQueryDragIcon() {
+    return nullptr;
+}
+
+BOOL CDialogEx::IsIconic() const {
+    return m_window != nullptr && m_window->isMinimized();
+}
+
+void CDialogEx::PaintIcon(HICON icon) {
+    if (m_window == nullptr)
+        return;
+    QPainter painter(m_window);
+    const int size = m_window->style()->pixelMetric(QStyle::PM_LargeIconSize);
+    const QRect area((m_window->width() - size + 1) / 2, (m_window->height() - size + 1) / 2, size,
+                     size);
+    ToQIcon(icon).paint(&painter, area);
+}
 
 QWidget* CDialogEx::GetDlgItem(int id) const {
     const auto it = m_controls.find(id);

@@ -63,6 +63,14 @@ protected:
     virtual void OnCancel();
     virtual void OnSysCommand(UINT id, LPARAM lParam);
     virtual void OnTimer(UINT_PTR id);
+    // Painting the window; the default paints the dialog as usual.
+    virtual void OnPaint();
+    // The image dragged with the minimised window; the default, nullptr, is the system's own.
+    virtual HCURSOR OnQueryDragIcon();
+
+    BOOL IsIconic() const;
+    // OnPaint's: paints icon at the system's icon size, centred in the window.
+    void PaintIcon(HICON icon);
 
 private:
     friend class DialogWindow;

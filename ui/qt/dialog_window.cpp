@@ -17,6 +17,11 @@ void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
     m_owner->ShowSystemMenu(event->globalPos());
 }
 
+void DialogWindow::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    m_owner->OnPaint();
+}
+
 void DialogWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
         m_owner->ShowSystemMenu(mapToGlobal(QPoint(0, 0)));

@@ -1,15 +1,7 @@
 #include "ui/message_box.h"
 
-#include "ui/win_app.h"
-
 #include <QApplication>
 #include <QMessageBox>
-
-std::wstring AfxGetAppName() {
-    if (const CWinApp* app = AfxGetApp(); app != nullptr && app->m_pszAppName != nullptr)
-        return app->m_pszAppName;
-    return ExecutableTitle();
-}
 
 namespace {
 

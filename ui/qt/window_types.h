@@ -12,6 +12,8 @@ using LPVOID = void*;
 
 struct IconResource;
 using HICON = const IconResource*;
+// The pointer shown while a minimised window is dragged is an icon too.
+using HCURSOR = HICON;
 // A window or control is its widget.
 class QWidget;
 using HWND = QWidget*;

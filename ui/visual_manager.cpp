@@ -1,7 +1,5 @@
 #include "ui/visual_manager.h"
 
-#include <QApplication>
-#include <QStyle>
 #include <memory>
 
 namespace {
@@ -23,9 +21,3 @@ void CMFCVisualManager::SetDefaultManager(const CRuntimeClass* pRTI) {
 const CRuntimeClass CMFCVisualManagerWindows::runtimeClass = {
     "CMFCVisualManagerWindows",
     [] { return static_cast<CMFCVisualManager*>(new CMFCVisualManagerWindows); }};
-
-// Qt picks the desktop's style and palette through its platform theme, and loads the style
-// the first time it is asked for it; asking here, before the first window, settles it for all.
-void CMFCVisualManagerWindows::Apply() {
-    QApplication::style();
-}
