@@ -1,6 +1,6 @@
 #include "dialog_ex.h"
 
-#include "data_exchange.h"
+#include "ui/data_exchange.h"
 #include "dialog_builder.h"
 #include "dialog_window.h"
 #include "icons.h"

@@ -7,7 +7,6 @@
 #include <string>
 
 class CDialogEx;
-class QWidget;
 
 class CDataExchange {
 public:
@@ -19,15 +18,15 @@ public:
 
     // The control with this id, remembered for the validations that follow it; nullptr once the
     // exchange has failed, which stops it.
-    QWidget* PrepareCtrl(int id);
-    QWidget* LastControl() const { return m_lastControl; }
+    HWND PrepareCtrl(int id);
+    HWND LastControl() const { return m_lastControl; }
     // A value was refused (and the user told): the focus goes back to the last control with its
     // text selected, and the exchange stops.
     void Fail();
     BOOL Failed() const { return m_bFailed; }
 
 private:
-    QWidget* m_lastControl = nullptr;
+    HWND m_lastControl = nullptr;
     BOOL m_bFailed = FALSE;
 };
 
