@@ -52,3 +52,24 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/wine/run-in-wine)
     gtest_discover_tests(system_calls_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 endif()
+
+# The dialog on the Windows dialog manager, in-process, under Wine on an X server of its own
+# (tests/wine/with-display), with chronyd serving on one loopback address.
+add_executable(dialog_tests
+    dialog_win32/dialog_test_main.cpp
+    dialog_win32/dialog_fixture.cpp
+    dialog_win32/start_test.cpp
+    fakes/win32/fake_socket_startup.cpp
+)
+target_link_libraries(dialog_tests PRIVATE
+    chronex_app chronex_test_support chronex_fake_system_calls)
+target_link_options(dialog_tests PRIVATE -static)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set_property(TARGET dialog_tests PROPERTY CROSSCOMPILING_EMULATOR
+        ${CMAKE_CURRENT_SOURCE_DIR}/wine/in-private-network
+        ${CMAKE_CURRENT_SOURCE_DIR}/wine/with-display
+        ${CMAKE_CURRENT_SOURCE_DIR}/wine/with-chronyd 127.0.2.41
+        ${CMAKE_CURRENT_SOURCE_DIR}/wine/run-in-wine)
+    gtest_discover_tests(dialog_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+        PROPERTIES RESOURCE_LOCK ntp_port)
+endif()

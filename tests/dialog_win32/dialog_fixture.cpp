@@ -1,0 +1,120 @@
+#include "dialog_fixture.h"
+
+#include "fake_socket_startup.h"
+
+#include <chrono>
+#include <thread>
+
+std::optional<Datagram> Answer(const Datagram& request) {
+    const CSNTPTimestamp now = CSNTPTimestamp::Now();
+    return ServerReply(request, now, now);
+}
+
+std::optional<Datagram> AnswerSlowly(const Datagram& request) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return Answer(request);
+}
+
+bool TestDlg::Synchronising() const {
+    DWORD code = 0;
+    return m_pSyncThread != nullptr && GetExitCodeThread(m_pSyncThread->m_hThread, &code) &&
+           code == STILL_ACTIVE;
+}
+
+std::wstring TextOf(HWND window) {
+    std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+    return text;
+}
+
+bool Eventually(const std::function<bool()>& condition, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (!IsDialogMessageW(GetAncestor(message.hwnd, GA_ROOT), &message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+namespace {
+
+struct BoxWatch {
+    MessageBoxSeen* seen;
+    std::function<void()> during;
+};
+BoxWatch* watch = nullptr;
+
+// A message box is a dialog of the system's class whose text is the static control 0xFFFF.
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM found) {
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (lstrcmpW(name, L"#32770") == 0 && IsWindowVisible(window) &&
+        GetDlgItem(window, 0xFFFF) != nullptr) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK WatchForMessageBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindMessageBox, reinterpret_cast<LPARAM>(&box));
+    if (box == nullptr || watch == nullptr)
+        return;
+    KillTimer(nullptr, timer);
+    BoxWatch* current = watch;
+    watch = nullptr;
+    *current->seen = {TextOf(box), TextOf(GetDlgItem(box, 0xFFFF)), GetWindow(box, GW_OWNER)};
+    if (current->during)
+        current->during();
+    SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    delete current;
+}
+
+} // namespace
+
+void AnswerNextMessageBox(MessageBoxSeen& seen, std::function<void()> during) {
+    delete watch;
+    watch = new BoxWatch{&seen, std::move(during)};
+    SetTimer(nullptr, 0, 10, WatchForMessageBox);
+}
+
+void DialogTest::SetUp() {
+    Fake().Reset();
+    FakeStartup() = {};
+    ASSERT_TRUE(dlg.Create());
+    ASSERT_TRUE(Eventually([this] { return IsWindowVisible(dlg.Window()) != FALSE; }));
+}
+
+void DialogTest::TearDown() {
+    WaitUntilIdle();
+}
+
+void DialogTest::TypeServer(const std::wstring& name) {
+    SetWindowTextW(dlg.Server(), name.c_str());
+}
+
+void DialogTest::Click(int id) {
+    SendMessageW(dlg.GetDlgItem(id), BM_CLICK, 0, 0);
+}
+
+void DialogTest::WaitUntilIdle() {
+    ASSERT_TRUE(Eventually([this] { return !dlg.Synchronising(); }, 10000))
+        << "the worker did not end";
+}
+
+std::wstring DialogTest::Synchronise() {
+    Click(IDOK);
+    EXPECT_TRUE(dlg.Synchronising());
+    WaitUntilIdle();
+    return TextOf(dlg.Status());
+}

@@ -1,0 +1,70 @@
+// The Chronex dialog on the Windows dialog manager, under Wine on a private X server, driven
+// with window messages as the mouse and keyboard would drive it. It synchronises against test
+// servers on loopback with the clock calls scripted: nothing here can move the machine's clock.
+#pragma once
+
+#include "app/chronex_dlg.h"
+#include "fake_platform.h"
+#include "res/resource.h"
+#include "scripted_server.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+
+// The dialog with its handlers and members within the tests' reach.
+class TestDlg : public CChronexDlg {
+public:
+    using CChronexDlg::m_bHourly;
+    using CChronexDlg::m_strServer;
+    using CChronexDlg::OnBnClickedHourly;
+    using CChronexDlg::OnBnClickedSynchronise;
+    using CChronexDlg::OnTimer;
+
+    HWND Server() const { return GetDlgItem(IDC_SERVER); }
+    HWND Status() const { return GetDlgItem(IDC_STATUS); }
+    HWND Hourly() const { return GetDlgItem(IDC_HOURLY); }
+
+    const CWinThread* Worker() const { return m_pSyncThread; }
+    bool Synchronising() const;
+};
+
+// A valid server reply whose clock reads the same as ours.
+std::optional<Datagram> Answer(const Datagram& request);
+// The same after 1.5 s, long enough for a test to act while the run waits for it.
+std::optional<Datagram> AnswerSlowly(const Datagram& request);
+
+// A window's text.
+std::wstring TextOf(HWND window);
+
+// Runs the thread's messages, as the dialog's message loop would, until condition() holds, for
+// up to timeoutMs; whether it came to hold.
+bool Eventually(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+struct MessageBoxSeen {
+    std::wstring caption;
+    std::wstring text;
+    HWND owner = nullptr;
+};
+
+// Closes the next message box of this thread to appear with OK, after running during() while
+// it is open; what it showed is kept in seen. A message box runs its own message loop, so this
+// watches from a timer inside it.
+void AnswerNextMessageBox(MessageBoxSeen& seen, std::function<void()> during = {});
+
+class DialogTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Sets the server field's text as typing would leave it.
+    void TypeServer(const std::wstring& name);
+    // Clicks a button as the mouse does: the button sends its command to the dialog.
+    void Click(int id);
+    // Waits until the worker has ended.
+    void WaitUntilIdle();
+    // Clicks "Synchronise time" and waits for the outcome in the status line.
+    std::wstring Synchronise();
+
+    TestDlg dlg;
+};

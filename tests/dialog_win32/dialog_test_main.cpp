@@ -1,0 +1,12 @@
+#include "common_controls.h"
+#include "platform/system_calls.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    sys::LowerClockPrivilege();
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,36 @@
+// The dialog as it opens.
+#include "dialog_fixture.h"
+
+#include <vector>
+
+namespace {
+
+std::vector<std::wstring> ListOf(HWND box) {
+    std::vector<std::wstring> entries;
+    const auto count = SendMessageW(box, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::wstring text(size_t(SendMessageW(box, CB_GETLBTEXTLEN, WPARAM(i), 0)) + 1, L'\0');
+        text.resize(size_t(
+            SendMessageW(box, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text.data()))));
+        entries.push_back(text);
+    }
+    return entries;
+}
+
+TEST_F(DialogTest, OpensWithTheDefaultServerSelectedAndFocusOnSynchronise) {
+    EXPECT_EQ(L"Chronex v1.08", TextOf(dlg.Window()));
+    // The list's own sort puts the main server first.
+    EXPECT_EQ((std::vector<std::wstring>{
+                  L"time.nist.gov", L"time-a-g.nist.gov", L"time-a-wwv.nist.gov",
+                  L"time-b-g.nist.gov", L"time-b-wwv.nist.gov", L"time-c-g.nist.gov",
+                  L"time-c-wwv.nist.gov", L"time-d-g.nist.gov", L"time-d-wwv.nist.gov",
+                  L"time-e-g.nist.gov", L"time-e-wwv.nist.gov", L"utcnist.colorado.edu"}),
+              ListOf(dlg.Server()));
+    EXPECT_EQ(L"time.nist.gov", TextOf(dlg.Server()));
+    EXPECT_EQ(0, SendMessageW(dlg.Server(), CB_GETCURSEL, 0, 0));
+    EXPECT_EQ(L"", TextOf(dlg.Status()));
+    EXPECT_EQ(BST_UNCHECKED, SendMessageW(dlg.Hourly(), BM_GETCHECK, 0, 0));
+    EXPECT_EQ(dlg.GetDlgItem(IDOK), GetFocus());
+}
+
+} // namespace
