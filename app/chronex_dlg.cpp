@@ -1,11 +1,11 @@
 #include "app/chronex_dlg.h"
 
 #include "app/about_dlg.h"
-#include "data_exchange.h"
 #include "res/messages.h"
 #include "res/resource.h"
 #include "sync/server_name.h"
 #include "sync/synchronise_clock.h"
+#include "ui/data_exchange.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
 
