@@ -39,6 +39,8 @@ endif()
 add_test(NAME ProgramFile.ChronexSyncIsAConsoleProgramOnSystemDlls
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pe/check-program $<TARGET_FILE:chronex-sync>
             ${CHRONEX_PE_FORMAT} console)
+# Chronex.exe's kind, resources and manifest, and the installer.
+include(windows_program.cmake)
 
 # The Windows binding of the clock, privilege and random calls, on the real system calls.
 add_executable(system_calls_tests
