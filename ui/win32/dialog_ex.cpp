@@ -121,11 +121,9 @@ INT_PTR CDialogEx::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         OnPaint();
         return !m_useDefault;
     case WM_QUERYDRAGICON:
-        if (const HCURSOR icon = OnQueryDragIcon(); icon != nullptr) {
-            SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(icon));
-            return TRUE;
-        }
-        return FALSE;
+        // One of the few messages whose result is the dialog procedure's return value itself,
+        // not DWLP_MSGRESULT; nullptr leaves it to the system.
+        return reinterpret_cast<INT_PTR>(OnQueryDragIcon());
     case WM_TIMER: OnTimer(wParam); return TRUE;
     case WM_SETCURSOR:
         if (!BusyPointer::SetCursorFor(m_hWnd))
