@@ -8,6 +8,12 @@ UdpServerSocket::UdpServerSocket(const std::string& address) {
     ::WSAStartup(MAKEWORD(2, 2), &data);
     const SOCKET s = ::socket(AF_INET, SOCK_DGRAM, 0);
     m_handle = std::intptr_t(s);
+    // Windows lets a server on one loopback address share the port with a server on another.
+    // Wine binds such a socket to the wildcard address, which without this option clashes with
+    // any other server on port 123 (chronyd beside the dialog tests); each datagram still goes
+    // to the socket bound most closely to its address.
+    const BOOL share = TRUE;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&share), sizeof share);
     sockaddr_in where{};
     where.sin_family = AF_INET;
     where.sin_port = htons(123);
