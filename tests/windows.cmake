@@ -61,11 +61,19 @@ add_executable(dialog_tests
     dialog_win32/dialog_test_main.cpp
     dialog_win32/dialog_fixture.cpp
     dialog_win32/start_test.cpp
+    dialog_win32/server_field_test.cpp
+    dialog_win32/synchronise_test.cpp
+    dialog_win32/hourly_test.cpp
+    dialog_win32/system_menu_test.cpp
+    dialog_win32/minimised_window_test.cpp
+    dialog_win32/dialog_run_test.cpp
     fakes/win32/fake_socket_startup.cpp
 )
 target_link_libraries(dialog_tests PRIVATE
     chronex_app chronex_test_support chronex_fake_system_calls)
 target_link_options(dialog_tests PRIVATE -static)
+# The program's icon and About string, which the dialogs load from their own program file.
+chronex_add_windows_resources(dialog_tests)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set_property(TARGET dialog_tests PROPERTY CROSSCOMPILING_EMULATOR
         ${CMAKE_CURRENT_SOURCE_DIR}/wine/in-private-network

@@ -21,6 +21,18 @@ bool TestDlg::Synchronising() const {
            code == STILL_ACTIVE;
 }
 
+HWND TestDlg::ServerEdit() const {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    return GetComboBoxInfo(Server(), &info) ? info.hwndItem : nullptr;
+}
+
+std::wstring ChronyAddress() {
+    wchar_t address[64] = {};
+    const DWORD length = GetEnvironmentVariableW(L"CHRONEX_CHRONY_SERVER", address, 64);
+    return length > 0 && length < 64 ? address : L"";
+}
+
 std::wstring TextOf(HWND window) {
     std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
     text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
@@ -43,6 +55,23 @@ bool Eventually(const std::function<bool()>& condition, int timeoutMs) {
             return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
+}
+
+namespace {
+
+BOOL CALLBACK FindIcon(HWND control, LPARAM found) {
+    if ((GetWindowLongW(control, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
+        return TRUE;
+    *reinterpret_cast<HICON*>(found) = HICON(SendMessageW(control, STM_GETICON, 0, 0));
+    return FALSE;
+}
+
+} // namespace
+
+HICON IconShownIn(HWND window) {
+    HICON icon = nullptr;
+    EnumChildWindows(window, FindIcon, reinterpret_cast<LPARAM>(&icon));
+    return icon;
 }
 
 namespace {
@@ -73,7 +102,8 @@ void CALLBACK WatchForMessageBox(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
     BoxWatch* current = watch;
     watch = nullptr;
-    *current->seen = {TextOf(box), TextOf(GetDlgItem(box, 0xFFFF)), GetWindow(box, GW_OWNER)};
+    *current->seen = {TextOf(box), TextOf(GetDlgItem(box, 0xFFFF)), GetWindow(box, GW_OWNER),
+                      IconShownIn(box)};
     if (current->during)
         current->during();
     SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -91,7 +121,7 @@ void AnswerNextMessageBox(MessageBoxSeen& seen, std::function<void()> during) {
 void DialogTest::SetUp() {
     Fake().Reset();
     FakeStartup() = {};
-    ASSERT_TRUE(dlg.Create());
+    ASSERT_TRUE(dlg.Create()) << "no window, error " << GetLastError();
     ASSERT_TRUE(Eventually([this] { return IsWindowVisible(dlg.Window()) != FALSE; }));
 }
 
@@ -105,6 +135,15 @@ void DialogTest::TypeServer(const std::wstring& name) {
 
 void DialogTest::Click(int id) {
     SendMessageW(dlg.GetDlgItem(id), BM_CLICK, 0, 0);
+}
+
+void DialogTest::PressKey(HWND window, WPARAM key) {
+    SetFocus(window);
+    const UINT scan = MapVirtualKeyW(UINT(key), MAPVK_VK_TO_VSC);
+    PostMessageW(window, WM_KEYDOWN, key, LPARAM(1 | scan << 16));
+    PostMessageW(window, WM_KEYUP, key, LPARAM(1 | scan << 16 | 3u << 30));
+    // A pass through the queue handles both.
+    Eventually([] { return true; });
 }
 
 void DialogTest::WaitUntilIdle() {

@@ -17,6 +17,7 @@ class TestDlg : public CChronexDlg {
 public:
     using CChronexDlg::m_bHourly;
     using CChronexDlg::m_strServer;
+    using CChronexDlg::m_strStatus;
     using CChronexDlg::OnBnClickedHourly;
     using CChronexDlg::OnBnClickedSynchronise;
     using CChronexDlg::OnTimer;
@@ -24,6 +25,8 @@ public:
     HWND Server() const { return GetDlgItem(IDC_SERVER); }
     HWND Status() const { return GetDlgItem(IDC_STATUS); }
     HWND Hourly() const { return GetDlgItem(IDC_HOURLY); }
+    // The combo box's edit field, where the user types.
+    HWND ServerEdit() const;
 
     const CWinThread* Worker() const { return m_pSyncThread; }
     bool Synchronising() const;
@@ -33,6 +36,10 @@ public:
 std::optional<Datagram> Answer(const Datagram& request);
 // The same after 1.5 s, long enough for a test to act while the run waits for it.
 std::optional<Datagram> AnswerSlowly(const Datagram& request);
+
+// The address of the chronyd that serves beside the tests (tests/wine/with-chronyd puts it in
+// CHRONEX_CHRONY_SERVER); empty without one.
+std::wstring ChronyAddress();
 
 // A window's text.
 std::wstring TextOf(HWND window);
@@ -45,7 +52,11 @@ struct MessageBoxSeen {
     std::wstring caption;
     std::wstring text;
     HWND owner = nullptr;
+    HICON icon = nullptr; // the system's icon it shows, such as LoadIcon(nullptr, IDI_ERROR)
 };
+
+// The icon an icon control of window shows (the first such control); nullptr if none.
+HICON IconShownIn(HWND window);
 
 // Closes the next message box of this thread to appear with OK, after running during() while
 // it is open; what it showed is kept in seen. A message box runs its own message loop, so this
@@ -61,6 +72,9 @@ protected:
     void TypeServer(const std::wstring& name);
     // Clicks a button as the mouse does: the button sends its command to the dialog.
     void Click(int id);
+    // Presses and releases a key in window as the keyboard does, through the dialog's keyboard
+    // handling, and waits until both are handled.
+    void PressKey(HWND window, WPARAM key);
     // Waits until the worker has ended.
     void WaitUntilIdle();
     // Clicks "Synchronise time" and waits for the outcome in the status line.

@@ -31,6 +31,16 @@ TEST_F(DialogTest, OpensWithTheDefaultServerSelectedAndFocusOnSynchronise) {
     EXPECT_EQ(L"", TextOf(dlg.Status()));
     EXPECT_EQ(BST_UNCHECKED, SendMessageW(dlg.Hourly(), BM_GETCHECK, 0, 0));
     EXPECT_EQ(dlg.GetDlgItem(IDOK), GetFocus());
+    EXPECT_EQ(100, SendMessageW(dlg.ServerEdit(), EM_GETLIMITTEXT, 0, 0));
+}
+
+TEST_F(DialogTest, TabGoesThroughTheControlsInTheirOrder) {
+    const HWND order[] = {dlg.GetDlgItem(IDCANCEL), dlg.ServerEdit(), dlg.Hourly(),
+                          dlg.GetDlgItem(IDOK)};
+    for (const HWND next : order) {
+        PressKey(GetFocus(), VK_TAB);
+        EXPECT_EQ(next, GetFocus());
+    }
 }
 
 } // namespace

@@ -1,0 +1,121 @@
+// The dialog's modal run: how it ends, also in the middle of a synchronisation.
+#include "dialog_fixture.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::function<void()>* script = nullptr;
+
+void CALLBACK RunScript(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    std::function<void()>* current = script;
+    script = nullptr;
+    if (current != nullptr)
+        (*current)();
+}
+
+// Runs the dialog modally; run runs inside the dialog's own message loop, once the window is up.
+INT_PTR RunModal(TestDlg& dlg, std::function<void()> run) {
+    std::function<void()> once = [&dlg, &run] {
+        if (Eventually([&] { return IsWindowVisible(dlg.Window()) != FALSE; }))
+            run();
+    };
+    script = &once;
+    SetTimer(nullptr, 0, 10, RunScript);
+    return dlg.DoModal();
+}
+
+// Presses a key where the keyboard is, in the window of the modal run.
+void PressKeyInRun(const TestDlg& dlg, WPARAM key) {
+    const HWND focus = GetFocus();
+    const HWND target = focus != nullptr && IsChild(dlg.Window(), focus) ? focus : dlg.Window();
+    PostMessageW(target, WM_KEYDOWN, key, 1);
+    PostMessageW(target, WM_KEYUP, key, LPARAM(1 | 3u << 30));
+}
+
+TEST(DialogRun, EscExitAndTheCloseButtonEndTheRun) {
+    const struct {
+        const char* name;
+        std::function<void(TestDlg&)> close;
+    } cases[] = {
+        {"Esc", [](TestDlg& d) { PressKeyInRun(d, VK_ESCAPE); }},
+        {"Exit", [](TestDlg& d) { SendMessageW(d.GetDlgItem(IDCANCEL), BM_CLICK, 0, 0); }},
+        {"close button", [](TestDlg& d) { SendMessageW(d.Window(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDlg dlg;
+        EXPECT_EQ(IDCANCEL, RunModal(dlg, [&] { c.close(dlg); }));
+        EXPECT_EQ(nullptr, dlg.Window());
+    }
+}
+
+// A server's answers held back until the test lets them go, or for 4 s at most (within the
+// query's 5 s): closing the window may take Wine a few seconds.
+class Gate {
+public:
+    void Open() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+    ScriptedServer::Script AnswerOnceOpen() {
+        return [this](const Datagram& request) {
+            std::unique_lock lock(m_mutex);
+            m_opened.wait_for(lock, std::chrono::seconds(4), [this] { return m_open; });
+            return Answer(request);
+        };
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
+TEST(DialogRun, ClosingDuringARunLetsTheQueryEndWithoutTouchingTheDialog) {
+    for (const bool destroyAtOnce : {true, false}) {
+        SCOPED_TRACE(destroyAtOnce ? "dialog object destroyed during the query"
+                                   : "dialog object kept until the query has ended");
+        Fake().Reset();
+        Gate gate;
+        ScriptedServer server("127.0.2.48", gate.AnswerOnceOpen());
+        std::thread opener;
+        {
+            TestDlg dlg;
+            const INT_PTR result = RunModal(dlg, [&] {
+                SetWindowTextW(dlg.Server(), L"127.0.2.48");
+                SendMessageW(dlg.GetDlgItem(IDOK), BM_CLICK, 0, 0);
+                EXPECT_TRUE(Eventually([&] { return server.Requests().size() == 1u; }));
+                PressKeyInRun(dlg, VK_ESCAPE);
+            });
+            EXPECT_EQ(IDCANCEL, result);
+            EXPECT_EQ(nullptr, dlg.Window());
+            ASSERT_NE(nullptr, dlg.Worker());
+            EXPECT_TRUE(dlg.Synchronising()) << "the run should outlast the dialog's window";
+            if (destroyAtOnce) {
+                opener = std::thread([&gate] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    gate.Open();
+                });
+            } else {
+                gate.Open();
+                // The worker ends by itself, with nothing left to show its outcome in.
+                EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(dlg.Worker()->m_hThread, 10000));
+                EXPECT_EQ(L"", dlg.m_strStatus) << "the worker wrote to the closed dialog";
+            }
+        } // the dialog object waits here for its worker's query
+        EXPECT_EQ(1u, Fake().clockSets.size());
+        EXPECT_EQ(1u, server.Requests().size());
+        if (opener.joinable())
+            opener.join();
+    }
+}
+
+} // namespace
