@@ -20,16 +20,6 @@ QLineEdit* EditFieldOf(QWidget* control) {
 
 } // namespace
 
-CDataExchange::CDataExchange(CDialogEx* dialog, BOOL saveAndValidate)
-    : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
-
-QWidget* CDataExchange::PrepareCtrl(int id) {
-    if (m_bFailed)
-        return nullptr;
-    m_lastControl = m_pDlgWnd->GetDlgItem(id);
-    return m_lastControl;
-}
-
 void CDataExchange::Fail() {
     m_bFailed = TRUE;
     if (m_lastControl == nullptr)

@@ -1,9 +1,9 @@
 #include "dialog_ex.h"
 
-#include "ui/data_exchange.h"
 #include "dialog_builder.h"
 #include "dialog_window.h"
 #include "icons.h"
+#include "ui/data_exchange.h"
 #include "ui/dialog_workers.h"
 #include "ui/resources.h"
 #include "ui/win_app.h"
@@ -78,40 +78,6 @@ void CDialogEx::DestroyWindow() {
     m_controls.clear();
     delete m_window;
     m_window = nullptr;
-}
-
-BOOL CDialogEx::OnInitDialog() {
-    UpdateData(FALSE);
-    return TRUE;
-}
-
-void CDialogEx::DoDataExchange(CDataExchange*) {}
-
-BOOL CDialogEx::UpdateData(BOOL saveAndValidate) {
-    if (m_window == nullptr)
-        return FALSE;
-    CDataExchange exchange(this, saveAndValidate);
-    DoDataExchange(&exchange);
-    return !exchange.Failed();
-}
-
-BOOL CDialogEx::OnCommand(UINT id) {
-    if (id == IDOK)
-        OnOK();
-    else if (id == IDCANCEL)
-        OnCancel();
-    else
-        return AfxGetApp() != nullptr && AfxGetApp()->OnCmdMsg(id);
-    return TRUE;
-}
-
-void CDialogEx::OnOK() {
-    if (UpdateData(TRUE))
-        EndDialog(IDOK);
-}
-
-void CDialogEx::OnCancel() {
-    EndDialog(IDCANCEL);
 }
 
 CMenu* CDialogEx::GetSystemMenu(BOOL revert) {
@@ -209,8 +175,4 @@ void CDialogEx::SetDlgItemText(int id, const std::wstring& text) {
 
 QWidget* CDialogEx::Window() const {
     return m_window;
-}
-
-BOOL CDialogEx::CallOnDialogThread(const std::function<void()>& work) {
-    return m_workers ? m_workers->Call(work) : FALSE;
 }

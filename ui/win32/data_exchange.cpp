@@ -19,16 +19,6 @@ std::wstring TextOf(HWND control) {
 
 } // namespace
 
-CDataExchange::CDataExchange(CDialogEx* dialog, BOOL saveAndValidate)
-    : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
-
-HWND CDataExchange::PrepareCtrl(int id) {
-    if (m_bFailed)
-        return nullptr;
-    m_lastControl = m_pDlgWnd->GetDlgItem(id);
-    return m_lastControl;
-}
-
 void CDataExchange::Fail() {
     m_bFailed = TRUE;
     if (m_lastControl == nullptr)

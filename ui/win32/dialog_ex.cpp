@@ -140,40 +140,6 @@ INT_PTR CDialogEx::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return FALSE;
 }
 
-BOOL CDialogEx::OnInitDialog() {
-    UpdateData(FALSE);
-    return TRUE;
-}
-
-void CDialogEx::DoDataExchange(CDataExchange*) {}
-
-BOOL CDialogEx::UpdateData(BOOL saveAndValidate) {
-    if (m_hWnd == nullptr)
-        return FALSE;
-    CDataExchange exchange(this, saveAndValidate);
-    DoDataExchange(&exchange);
-    return !exchange.Failed();
-}
-
-BOOL CDialogEx::OnCommand(UINT id) {
-    if (id == IDOK)
-        OnOK();
-    else if (id == IDCANCEL)
-        OnCancel();
-    else
-        return AfxGetApp() != nullptr && AfxGetApp()->OnCmdMsg(id);
-    return TRUE;
-}
-
-void CDialogEx::OnOK() {
-    if (UpdateData(TRUE))
-        EndDialog(IDOK);
-}
-
-void CDialogEx::OnCancel() {
-    EndDialog(IDCANCEL);
-}
-
 // The dialog manager's own handling: moving, minimising, closing.
 void CDialogEx::OnSysCommand(UINT, LPARAM) {
     m_useDefault = TRUE;
@@ -236,8 +202,4 @@ HWND CDialogEx::GetDlgItem(int id) const {
 void CDialogEx::SetDlgItemText(int id, const std::wstring& text) {
     if (m_hWnd != nullptr)
         ::SetDlgItemTextW(m_hWnd, id, text.c_str());
-}
-
-BOOL CDialogEx::CallOnDialogThread(const std::function<void()>& work) {
-    return m_workers ? m_workers->Call(work) : FALSE;
 }
