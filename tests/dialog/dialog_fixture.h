@@ -38,11 +38,6 @@ public:
     bool Synchronising() const;
 };
 
-// A valid server reply whose clock reads the same as ours.
-std::optional<Datagram> Answer(const Datagram& request);
-// The same after 1.5 s, long enough for a test to act while the run waits for it.
-std::optional<Datagram> AnswerSlowly(const Datagram& request);
-
 struct MessageBoxSeen {
     QString caption;
     QString text;

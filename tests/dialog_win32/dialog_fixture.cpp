@@ -3,17 +3,6 @@
 #include "fake_socket_startup.h"
 
 #include <chrono>
-#include <thread>
-
-std::optional<Datagram> Answer(const Datagram& request) {
-    const CSNTPTimestamp now = CSNTPTimestamp::Now();
-    return ServerReply(request, now, now);
-}
-
-std::optional<Datagram> AnswerSlowly(const Datagram& request) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    return Answer(request);
-}
 
 bool TestDlg::Synchronising() const {
     DWORD code = 0;

@@ -32,11 +32,6 @@ public:
     bool Synchronising() const;
 };
 
-// A valid server reply whose clock reads the same as ours.
-std::optional<Datagram> Answer(const Datagram& request);
-// The same after 1.5 s, long enough for a test to act while the run waits for it.
-std::optional<Datagram> AnswerSlowly(const Datagram& request);
-
 // The address of the chronyd that serves beside the tests (tests/wine/with-chronyd puts it in
 // CHRONEX_CHRONY_SERVER); empty without one.
 std::wstring ChronyAddress();

@@ -1,5 +1,7 @@
 #include "scripted_server.h"
 
+#include <chrono>
+
 void PutStamp(Datagram& d, std::size_t offset, CSNTPTimestamp t) {
     for (int i = 0; i < 8; ++i)
         d[offset + std::size_t(i)] = std::uint8_t(t.Value() >> (56 - 8 * i));
@@ -50,4 +52,14 @@ void ScriptedServer::Serve() {
         if (std::optional<Datagram> reply = m_script(*request))
             m_socket.Send(*reply, peer);
     }
+}
+
+std::optional<Datagram> Answer(const Datagram& request) {
+    const CSNTPTimestamp now = CSNTPTimestamp::Now();
+    return ServerReply(request, now, now);
+}
+
+std::optional<Datagram> AnswerSlowly(const Datagram& request) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return Answer(request);
 }

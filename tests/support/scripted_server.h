@@ -41,6 +41,11 @@ private:
 // originate time, and the given receive and transmit times.
 Datagram ServerReply(const Datagram& request, CSNTPTimestamp receive, CSNTPTimestamp transmit);
 
+// A valid server reply whose clock reads the same as ours.
+std::optional<Datagram> Answer(const Datagram& request);
+// The same after 1.5 s, long enough for a test to act while the run waits for it.
+std::optional<Datagram> AnswerSlowly(const Datagram& request);
+
 // The request's transmit time.
 CSNTPTimestamp RequestTransmit(const Datagram& request);
 
