@@ -19,6 +19,10 @@ export WINEPREFIX=${WINEPREFIX:-$(cd "$here/../.." && pwd)/build/wine-prefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 # No .NET or Gecko to install, and no desktop entries made from the Start-menu shortcut.
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+# Runs on the one prefix take turns, as in tests/wine/run-in-wine.
+mkdir -p "$WINEPREFIX"
+exec 9>"$WINEPREFIX.lock"
+flock 9
 
 drive_c=$WINEPREFIX/drive_c
 shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Chronex.lnk"
@@ -35,7 +39,7 @@ fail() {
     exit 1
 }
 
-without_clock_right() { capsh --drop=cap_sys_time -- -c 'exec "$@"' - "$@"; }
+without_clock_right() { capsh --drop=cap_sys_time -- -c 'exec "$@"' - "$@" 9>&-; }
 
 # Runs a Windows program and waits until every Wine process has ended: the uninstaller hands
 # over to a copy of itself in the temporary folder and returns at once. The wineserver saves
