@@ -99,6 +99,17 @@ BOOL CDialogEx::Initialise(HWND window) {
     return OnInitDialog();
 }
 
+// A handler may run a modal loop (the About box) in which other handlers run: each call keeps
+// its own answer.
+BOOL CDialogEx::Handled(const std::function<void()>& handler) {
+    const BOOL outer = m_useDefault;
+    m_useDefault = FALSE;
+    handler();
+    const BOOL handled = !m_useDefault;
+    m_useDefault = outer;
+    return handled;
+}
+
 void CDialogEx::Closed() {
     if (m_calls)
         m_calls->Close();
@@ -112,14 +123,8 @@ INT_PTR CDialogEx::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         OnCommand(LOWORD(wParam));
         return TRUE;
     case WM_HELP: OnCommand(ID_HELP); return TRUE;
-    case WM_SYSCOMMAND:
-        m_useDefault = FALSE;
-        OnSysCommand(UINT(wParam), lParam);
-        return !m_useDefault;
-    case WM_PAINT:
-        m_useDefault = FALSE;
-        OnPaint();
-        return !m_useDefault;
+    case WM_SYSCOMMAND: return Handled([&] { OnSysCommand(UINT(wParam), lParam); });
+    case WM_PAINT: return Handled([&] { OnPaint(); });
     case WM_QUERYDRAGICON:
         // One of the few messages whose result is the dialog procedure's return value itself,
         // not DWLP_MSGRESULT; nullptr leaves it to the system.

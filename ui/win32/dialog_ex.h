@@ -76,12 +76,14 @@ private:
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
     BOOL Initialise(HWND window);
     void Closed();
+    // Runs a handler whose default is the dialog manager's; FALSE when that default is to run.
+    BOOL Handled(const std::function<void()>& handler);
 
     const DialogTemplate* m_template;
     CDialogEx* m_parent;
     std::vector<WORD> m_templateMemory;
     BOOL m_modal = FALSE;
-    BOOL m_useDefault = FALSE;
+    BOOL m_useDefault = FALSE; // set by a default handler: the dialog manager's handling follows
     CMenu m_systemMenu;
     std::unique_ptr<DialogThreadCalls> m_calls;
     std::unique_ptr<DialogWorkers> m_workers; // goes before m_calls
