@@ -63,6 +63,7 @@ add_executable(dialog_tests
     dialog_win32/start_test.cpp
     dialog_win32/server_field_test.cpp
     dialog_win32/synchronise_test.cpp
+    dialog_win32/busy_pointer_test.cpp
     dialog_win32/hourly_test.cpp
     dialog_win32/system_menu_test.cpp
     dialog_win32/minimised_window_test.cpp
