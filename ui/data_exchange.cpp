@@ -1,6 +1,6 @@
 #include "ui/data_exchange.h"
 
-#include "dialog_ex.h"
+#include "ui/dialog_ex.h"
 
 CDataExchange::CDataExchange(CDialogEx* dialog, BOOL saveAndValidate)
     : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}

@@ -1,6 +1,6 @@
 // What a dialog does the same way on every window system: its default commands, the data
 // exchange with its controls and the hand-over of workers' calls.
-#include "dialog_ex.h"
+#include "ui/dialog_ex.h"
 
 #include "ui/data_exchange.h"
 #include "ui/dialog_workers.h"

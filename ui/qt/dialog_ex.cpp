@@ -1,12 +1,10 @@
-#include "dialog_ex.h"
+#include "ui/dialog_ex.h"
 
 #include "dialog_builder.h"
 #include "dialog_window.h"
 #include "icons.h"
-#include "ui/data_exchange.h"
 #include "ui/dialog_workers.h"
 #include "ui/resources.h"
-#include "ui/win_app.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -20,17 +18,38 @@ CDialogEx::~CDialogEx() {
     DestroyWindow();
 }
 
-BOOL CDialogEx::CreateWindow() {
-    if (m_template == nullptr || m_window != nullptr)
+BOOL DialogState::CreateWindow(CDialogEx& dialog) {
+    DialogState& state = dialog.m_state;
+    if (dialog.m_template == nullptr || state.window != nullptr)
         return FALSE;
-    if (!m_calls) {
-        m_wakeup = std::make_unique<ThreadWakeup>([this] { m_calls->RunPending(); });
-        m_calls = std::make_unique<DialogThreadCalls>([this] { return m_wakeup->Wake(); });
-        m_workers = std::make_unique<DialogWorkers>(m_calls.get(), [this] { return Window(); });
+    if (!dialog.m_calls) {
+        state.wakeup = std::make_unique<ThreadWakeup>([&dialog] { dialog.m_calls->RunPending(); });
+        dialog.m_calls =
+            std::make_unique<DialogThreadCalls>([&state] { return state.wakeup->Wake(); });
+        dialog.m_workers = std::make_unique<DialogWorkers>(dialog.m_calls.get(),
+                                                           [&dialog] { return dialog.Window(); });
     }
-    m_window = new DialogWindow(this, m_parent != nullptr ? m_parent->Window() : nullptr);
-    m_controls = BuildDialog(*m_template, m_window, [this](int id) { OnCommand(UINT(id)); });
+    const HWND parent = dialog.m_parent != nullptr ? dialog.m_parent->Window() : nullptr;
+    state.window = new DialogWindow(&dialog, parent);
+    state.controls = BuildDialog(*dialog.m_template, state.window,
+                                 [&dialog](int id) { dialog.OnCommand(UINT(id)); });
     return TRUE;
+}
+
+void DialogState::Command(CDialogEx& dialog, UINT id) {
+    dialog.OnCommand(id);
+}
+
+void DialogState::ShowSystemMenu(CDialogEx& dialog, const QPoint& position) {
+    CMenu* menu = dialog.GetSystemMenu(FALSE);
+    if (menu == nullptr)
+        return;
+    if (const UINT_PTR id = menu->TrackPopupMenu(position, dialog.Window()); id != 0)
+        dialog.OnSysCommand(UINT(id), 0);
+}
+
+void DialogState::Paint(CDialogEx& dialog) {
+    dialog.OnPaint();
 }
 
 namespace {
@@ -48,79 +67,71 @@ void FocusFirstTabStop(QWidget* window) {
 } // namespace
 
 INT_PTR CDialogEx::DoModal() {
-    if (!CreateWindow())
+    if (!DialogState::CreateWindow(*this))
         return -1;
     if (OnInitDialog())
-        FocusFirstTabStop(m_window);
-    const INT_PTR result = m_window->exec();
+        FocusFirstTabStop(m_state.window);
+    const INT_PTR result = m_state.window->exec();
     DestroyWindow();
     return result;
 }
 
 BOOL CDialogEx::Create() {
-    if (!CreateWindow())
+    if (!DialogState::CreateWindow(*this))
         return FALSE;
     if (OnInitDialog())
-        FocusFirstTabStop(m_window);
-    m_window->show();
+        FocusFirstTabStop(m_state.window);
+    m_state.window->show();
     return TRUE;
 }
 
 void CDialogEx::EndDialog(int result) {
-    if (m_window != nullptr)
-        m_window->done(result);
+    if (m_state.window != nullptr)
+        m_state.window->done(result);
 }
 
 void CDialogEx::DestroyWindow() {
     if (m_calls)
         m_calls->Close();
-    m_timers.clear();
-    m_controls.clear();
-    delete m_window;
-    m_window = nullptr;
+    m_state.timers.clear();
+    m_state.controls.clear();
+    delete m_state.window;
+    m_state.window = nullptr;
 }
 
 CMenu* CDialogEx::GetSystemMenu(BOOL revert) {
     if (m_template == nullptr || !(m_template->style & WS_SYSMENU))
         return nullptr;
-    if (revert || !m_systemMenu) {
+    if (revert || !m_state.systemMenu) {
         // The system commands that apply under a window manager.
-        m_systemMenu = std::make_unique<CMenu>();
+        m_state.systemMenu = std::make_unique<CMenu>();
         if (m_template->style & WS_MINIMIZEBOX)
-            m_systemMenu->AppendMenu(MF_STRING, SC_MINIMIZE, L"Mi&nimise");
-        m_systemMenu->AppendMenu(MF_STRING, SC_CLOSE, L"&Close");
+            m_state.systemMenu->AppendMenu(MF_STRING, SC_MINIMIZE, L"Mi&nimise");
+        m_state.systemMenu->AppendMenu(MF_STRING, SC_CLOSE, L"&Close");
     }
-    return revert ? nullptr : m_systemMenu.get();
-}
-
-void CDialogEx::ShowSystemMenu(const QPoint& position) {
-    CMenu* menu = GetSystemMenu(FALSE);
-    if (menu == nullptr)
-        return;
-    if (const UINT_PTR id = menu->TrackPopupMenu(position, m_window); id != 0)
-        OnSysCommand(UINT(id), 0);
+    return revert ? nullptr : m_state.systemMenu.get();
 }
 
 void CDialogEx::OnSysCommand(UINT id, LPARAM) {
-    if (m_window == nullptr)
+    if (m_state.window == nullptr)
         return;
     switch (id & 0xFFF0) {
-    case SC_MINIMIZE: m_window->showMinimized(); break;
-    case SC_CLOSE: m_window->close(); break;
+    case SC_MINIMIZE: m_state.window->showMinimized(); break;
+    case SC_CLOSE: m_state.window->close(); break;
     }
 }
 
 void CDialogEx::SetIcon(HICON icon, BOOL) {
-    if (m_window != nullptr)
-        m_window->setWindowIcon(ToQIcon(icon));
+    if (m_state.window != nullptr)
+        m_state.window->setWindowIcon(ToQIcon(icon));
 }
 
-UINT_PTR CDialogEx::SetTimer(UINT_PTR id, UINT elapse, void*) {
-    if (m_window == nullptr || id == 0)
+UINT_PTR CDialogEx::SetTimer(UINT_PTR id, UINT elapse, TIMERPROC) {
+    if (m_state.window == nullptr || id == 0)
         return 0;
-    QTimer*& timer = m_timers[id];
+    QTimer*& timer = m_state.timers[id];
     if (timer == nullptr) {
-        timer = new QTimer(m_window);
+        timer = new QTimer(m_state.window);
         timer->setObjectName(QStringLiteral("timer %1").arg(id));
         // A coarse timer may drift by a twentieth of its period: three minutes in an hour.
         timer->setTimerType(Qt::PreciseTimer);
@@ -131,11 +142,11 @@ UINT_PTR CDialogEx::SetTimer(UINT_PTR id, UINT elapse, void*) {
 }
 
 BOOL CDialogEx::KillTimer(UINT_PTR id) {
-    const auto it = m_timers.find(id);
-    if (it == m_timers.end())
+    const auto it = m_state.timers.find(id);
+    if (it == m_state.timers.end())
         return FALSE;
     delete it->second;
-    m_timers.erase(it);
+    m_state.timers.erase(it);
     return TRUE;
 }
 
@@ -150,22 +161,22 @@ HCURSOR CDialogEx::OnQueryDragIcon() {
 }
 
 BOOL CDialogEx::IsIconic() const {
-    return m_window != nullptr && m_window->isMinimized();
+    return m_state.window != nullptr && m_state.window->isMinimized();
 }
 
 void CDialogEx::PaintIcon(HICON icon) {
-    if (m_window == nullptr)
+    if (m_state.window == nullptr)
         return;
-    QPainter painter(m_window);
-    const int size = m_window->style()->pixelMetric(QStyle::PM_LargeIconSize);
-    const QRect area((m_window->width() - size + 1) / 2, (m_window->height() - size + 1) / 2, size,
-                     size);
+    QPainter painter(m_state.window);
+    const int size = m_state.window->style()->pixelMetric(QStyle::PM_LargeIconSize);
+    const QRect area((m_state.window->width() - size + 1) / 2,
+                     (m_state.window->height() - size + 1) / 2, size, size);
     ToQIcon(icon).paint(&painter, area);
 }
 
-QWidget* CDialogEx::GetDlgItem(int id) const {
-    const auto it = m_controls.find(id);
-    return it != m_controls.end() ? it->second : nullptr;
+HWND CDialogEx::GetDlgItem(int id) const {
+    const auto it = m_state.controls.find(id);
+    return it != m_state.controls.end() ? it->second : nullptr;
 }
 
 void CDialogEx::SetDlgItemText(int id, const std::wstring& text) {
@@ -173,6 +184,6 @@ void CDialogEx::SetDlgItemText(int id, const std::wstring& text) {
         label->setText(QString::fromStdWString(text));
 }
 
-QWidget* CDialogEx::Window() const {
-    return m_window;
+HWND CDialogEx::Window() const {
+    return m_state.window;
 }

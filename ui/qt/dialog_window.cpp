@@ -1,6 +1,6 @@
 #include "dialog_window.h"
 
-#include "dialog_ex.h"
+#include "ui/dialog_ex.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -8,27 +8,27 @@
 DialogWindow::DialogWindow(CDialogEx* owner, QWidget* parent) : QDialog(parent), m_owner(owner) {}
 
 void DialogWindow::reject() {
-    m_owner->OnCommand(IDCANCEL);
+    DialogState::Command(*m_owner, IDCANCEL);
 }
 
 // The window manager owns the title bar's menu, so the system menu is the dialog's context
 // menu: the right mouse button, the Menu key, and Shift+F10.
 void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
-    m_owner->ShowSystemMenu(event->globalPos());
+    DialogState::ShowSystemMenu(*m_owner, event->globalPos());
 }
 
 void DialogWindow::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
-    m_owner->OnPaint();
+    DialogState::Paint(*m_owner);
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
-        m_owner->ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
+        DialogState::ShowSystemMenu(*m_owner, mapToGlobal(QPoint(0, 0)));
         return;
     }
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        m_owner->OnCommand(ID_HELP);
+        DialogState::Command(*m_owner, ID_HELP);
         return;
     }
     QDialog::keyPressEvent(event);

@@ -17,6 +17,8 @@ using HCURSOR = HICON;
 // A window or control is its widget.
 class QWidget;
 using HWND = QWidget*;
+// A timer's own procedure; the dialogs here take their timers as messages.
+using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;

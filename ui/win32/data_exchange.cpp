@@ -1,6 +1,6 @@
 #include "ui/data_exchange.h"
 
-#include "dialog_ex.h"
+#include "ui/dialog_ex.h"
 #include "ui/message_box.h"
 
 namespace {

@@ -1,11 +1,9 @@
-#include "dialog_ex.h"
+#include "ui/dialog_ex.h"
 
 #include "busy_pointer.h"
 #include "dialog_memory.h"
-#include "ui/data_exchange.h"
 #include "ui/dialog_workers.h"
 #include "ui/resources.h"
-#include "ui/win_app.h"
 
 #include <string>
 
@@ -31,27 +29,27 @@ CDialogEx::~CDialogEx() {
 }
 
 INT_PTR CDialogEx::DoModal() {
-    if (m_template == nullptr || m_hWnd != nullptr)
+    if (m_template == nullptr || m_state.window != nullptr)
         return -1;
-    m_templateMemory = DialogMemory(*m_template);
+    m_state.templateMemory = DialogMemory(*m_template);
     // Without a parent, the window active now is the owner, which waits as long as this runs.
-    const HWND owner = m_parent != nullptr ? m_parent->m_hWnd : GetActiveWindow();
-    m_modal = TRUE;
+    const HWND owner = m_parent != nullptr ? m_parent->m_state.window : GetActiveWindow();
+    m_state.modal = TRUE;
     const INT_PTR result = DialogBoxIndirectParamW(
-        GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(m_templateMemory.data()),
-        owner, &CDialogEx::DialogProc, reinterpret_cast<LPARAM>(this));
-    m_modal = FALSE;
+        GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(m_state.templateMemory.data()),
+        owner, &DialogState::DialogProc, reinterpret_cast<LPARAM>(this));
+    m_state.modal = FALSE;
     return result;
 }
 
 BOOL CDialogEx::Create() {
-    if (m_template == nullptr || m_hWnd != nullptr)
+    if (m_template == nullptr || m_state.window != nullptr)
         return FALSE;
-    m_templateMemory = DialogMemory(*m_template);
-    const HWND owner = m_parent != nullptr ? m_parent->m_hWnd : nullptr;
+    m_state.templateMemory = DialogMemory(*m_template);
+    const HWND owner = m_parent != nullptr ? m_parent->m_state.window : nullptr;
     const HWND window = CreateDialogIndirectParamW(
-        GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(m_templateMemory.data()),
-        owner, &CDialogEx::DialogProc, reinterpret_cast<LPARAM>(this));
+        GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(m_state.templateMemory.data()),
+        owner, &DialogState::DialogProc, reinterpret_cast<LPARAM>(this));
     if (window == nullptr)
         return FALSE;
     ShowWindow(window, SW_SHOW);
@@ -59,101 +57,102 @@ BOOL CDialogEx::Create() {
 }
 
 void CDialogEx::EndDialog(int result) {
-    if (m_hWnd == nullptr)
+    if (m_state.window == nullptr)
         return;
-    if (m_modal)
-        ::EndDialog(m_hWnd, result);
+    if (m_state.modal)
+        ::EndDialog(m_state.window, result);
     else
-        ::DestroyWindow(m_hWnd);
+        ::DestroyWindow(m_state.window);
 }
 
 void CDialogEx::DestroyWindow() {
-    Closed();
-    if (m_hWnd != nullptr)
-        ::DestroyWindow(m_hWnd);
-    m_hWnd = nullptr;
+    if (m_calls)
+        m_calls->Close();
+    if (m_state.window != nullptr)
+        ::DestroyWindow(m_state.window);
+    m_state.window = nullptr;
 }
 
-INT_PTR CALLBACK CDialogEx::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK DialogState::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(window, DWLP_USER, lParam);
-        return reinterpret_cast<CDialogEx*>(lParam)->Initialise(window);
+        return Initialise(*reinterpret_cast<CDialogEx*>(lParam), window);
     }
     auto* dialog = reinterpret_cast<CDialogEx*>(GetWindowLongPtrW(window, DWLP_USER));
-    if (dialog == nullptr || dialog->m_hWnd != window)
+    if (dialog == nullptr || dialog->m_state.window != window)
         return FALSE;
-    return dialog->Handle(message, wParam, lParam);
+    return Handle(*dialog, message, wParam, lParam);
 }
 
-BOOL CDialogEx::Initialise(HWND window) {
-    m_hWnd = window;
-    m_calls = std::make_unique<DialogThreadCalls>(
+BOOL DialogState::Initialise(CDialogEx& dialog, HWND window) {
+    dialog.m_state.window = window;
+    dialog.m_calls = std::make_unique<DialogThreadCalls>(
         [window] { return PostMessageW(window, WM_RUN_PENDING, 0, 0) != FALSE; });
-    m_workers = std::make_unique<DialogWorkers>(m_calls.get(), [this] { return m_hWnd; });
-    for (const ControlTemplate& control : m_template->controls) {
+    dialog.m_workers = std::make_unique<DialogWorkers>(dialog.m_calls.get(),
+                                                       [&dialog] { return dialog.Window(); });
+    for (const ControlTemplate& control : dialog.m_template->controls) {
         for (const char* entry : control.initData) {
             SendDlgItemMessageW(window, control.id, CB_ADDSTRING, 0,
                                 reinterpret_cast<LPARAM>(Widened(entry).c_str()));
         }
     }
-    return OnInitDialog();
+    return dialog.OnInitDialog();
 }
 
 // A handler may run a modal loop (the About box) in which other handlers run: each call keeps
 // its own answer.
-BOOL CDialogEx::Handled(const std::function<void()>& handler) {
-    const BOOL outer = m_useDefault;
-    m_useDefault = FALSE;
+BOOL DialogState::Handled(CDialogEx& dialog, const std::function<void()>& handler) {
+    BOOL& useDefault = dialog.m_state.useDefault;
+    const BOOL outer = useDefault;
+    useDefault = FALSE;
     handler();
-    const BOOL handled = !m_useDefault;
-    m_useDefault = outer;
+    const BOOL handled = !useDefault;
+    useDefault = outer;
     return handled;
 }
 
-void CDialogEx::Closed() {
-    if (m_calls)
-        m_calls->Close();
-}
-
-INT_PTR CDialogEx::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR DialogState::Handle(CDialogEx& dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
         if (HIWORD(wParam) != BN_CLICKED)
             return FALSE;
-        OnCommand(LOWORD(wParam));
+        dialog.OnCommand(LOWORD(wParam));
         return TRUE;
-    case WM_HELP: OnCommand(ID_HELP); return TRUE;
-    case WM_SYSCOMMAND: return Handled([&] { OnSysCommand(UINT(wParam), lParam); });
-    case WM_PAINT: return Handled([&] { OnPaint(); });
+    case WM_HELP: dialog.OnCommand(ID_HELP); return TRUE;
+    case WM_SYSCOMMAND: return Handled(dialog, [&] { dialog.OnSysCommand(UINT(wParam), lParam); });
+    case WM_PAINT: return Handled(dialog, [&] { dialog.OnPaint(); });
     case WM_QUERYDRAGICON:
         // One of the few messages whose result is the dialog procedure's return value itself,
         // not DWLP_MSGRESULT; nullptr leaves it to the system.
-        return reinterpret_cast<INT_PTR>(OnQueryDragIcon());
-    case WM_TIMER: OnTimer(wParam); return TRUE;
+        return reinterpret_cast<INT_PTR>(dialog.OnQueryDragIcon());
+    case WM_TIMER: dialog.OnTimer(wParam); return TRUE;
     case WM_SETCURSOR:
-        if (!BusyPointer::SetCursorFor(m_hWnd))
+        if (!BusyPointer::SetCursorFor(dialog.m_state.window))
             return FALSE;
-        SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, TRUE);
+        SetWindowLongPtrW(dialog.m_state.window, DWLP_MSGRESULT, TRUE);
         return TRUE;
     case WM_RUN_PENDING:
-        if (m_calls)
-            m_calls->RunPending();
+        if (dialog.m_calls)
+            dialog.m_calls->RunPending();
         return TRUE;
-    case WM_DESTROY: Closed(); return FALSE;
-    case WM_NCDESTROY: m_hWnd = nullptr; return FALSE;
+    case WM_DESTROY:
+        if (dialog.m_calls)
+            dialog.m_calls->Close();
+        return FALSE;
+    case WM_NCDESTROY: dialog.m_state.window = nullptr; return FALSE;
     }
     return FALSE;
 }
 
 // The dialog manager's own handling: moving, minimising, closing.
 void CDialogEx::OnSysCommand(UINT, LPARAM) {
-    m_useDefault = TRUE;
+    m_state.useDefault = TRUE;
 }
 
 void CDialogEx::OnTimer(UINT_PTR) {}
 
 void CDialogEx::OnPaint() {
-    m_useDefault = TRUE;
+    m_state.useDefault = TRUE;
 }
 
 HCURSOR CDialogEx::OnQueryDragIcon() {
@@ -161,50 +160,54 @@ HCURSOR CDialogEx::OnQueryDragIcon() {
 }
 
 BOOL CDialogEx::IsIconic() const {
-    return m_hWnd != nullptr && ::IsIconic(m_hWnd);
+    return m_state.window != nullptr && ::IsIconic(m_state.window);
 }
 
 void CDialogEx::PaintIcon(HICON icon) {
     PAINTSTRUCT paint;
-    const HDC dc = BeginPaint(m_hWnd, &paint);
-    SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    const HDC dc = BeginPaint(m_state.window, &paint);
+    SendMessageW(m_state.window, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
     RECT client;
-    GetClientRect(m_hWnd, &client);
+    GetClientRect(m_state.window, &client);
     const int x = (client.right - GetSystemMetrics(SM_CXICON) + 1) / 2;
     const int y = (client.bottom - GetSystemMetrics(SM_CYICON) + 1) / 2;
     DrawIcon(dc, x, y, icon);
-    EndPaint(m_hWnd, &paint);
+    EndPaint(m_state.window, &paint);
 }
 
 CMenu* CDialogEx::GetSystemMenu(BOOL revert) {
-    if (m_hWnd == nullptr)
+    if (m_state.window == nullptr)
         return nullptr;
-    const HMENU menu = ::GetSystemMenu(m_hWnd, revert);
+    const HMENU menu = ::GetSystemMenu(m_state.window, revert);
     if (revert || menu == nullptr)
         return nullptr;
-    m_systemMenu.m_hMenu = menu;
-    return &m_systemMenu;
+    m_state.systemMenu.m_hMenu = menu;
+    return &m_state.systemMenu;
 }
 
 void CDialogEx::SetIcon(HICON icon, BOOL bigIcon) {
-    if (m_hWnd != nullptr)
-        SendMessageW(m_hWnd, WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL,
+    if (m_state.window != nullptr)
+        SendMessageW(m_state.window, WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL,
                      reinterpret_cast<LPARAM>(icon));
 }
 
 UINT_PTR CDialogEx::SetTimer(UINT_PTR id, UINT elapse, TIMERPROC timerProc) {
-    return m_hWnd != nullptr ? ::SetTimer(m_hWnd, id, elapse, timerProc) : 0;
+    return m_state.window != nullptr ? ::SetTimer(m_state.window, id, elapse, timerProc) : 0;
 }
 
 BOOL CDialogEx::KillTimer(UINT_PTR id) {
-    return m_hWnd != nullptr && ::KillTimer(m_hWnd, id);
+    return m_state.window != nullptr && ::KillTimer(m_state.window, id);
 }
 
 HWND CDialogEx::GetDlgItem(int id) const {
-    return m_hWnd != nullptr ? ::GetDlgItem(m_hWnd, id) : nullptr;
+    return m_state.window != nullptr ? ::GetDlgItem(m_state.window, id) : nullptr;
 }
 
 void CDialogEx::SetDlgItemText(int id, const std::wstring& text) {
-    if (m_hWnd != nullptr)
-        ::SetDlgItemTextW(m_hWnd, id, text.c_str());
+    if (m_state.window != nullptr)
+        ::SetDlgItemTextW(m_state.window, id, text.c_str());
+}
+
+HWND CDialogEx::Window() const {
+    return m_state.window;
 }

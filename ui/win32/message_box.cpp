@@ -1,6 +1,6 @@
 #include "ui/message_box.h"
 
-#include "dialog_ex.h"
+#include "ui/dialog_ex.h"
 #include "ui/win_app.h"
 
 namespace {
@@ -9,7 +9,7 @@ namespace {
 // keeps them from being used until it is dismissed.
 HWND Owner() {
     const CWinApp* app = AfxGetApp();
-    HWND main = app != nullptr && app->m_pMainWnd != nullptr ? app->m_pMainWnd->m_hWnd : nullptr;
+    HWND main = app != nullptr && app->m_pMainWnd != nullptr ? app->m_pMainWnd->Window() : nullptr;
     if (main == nullptr)
         main = GetActiveWindow();
     return main != nullptr ? GetLastActivePopup(main) : nullptr;

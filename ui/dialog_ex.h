@@ -1,23 +1,20 @@
 // A dialog built from a template, with data exchange between its controls and the members of
 // the class derived from it, its system menu, icons and timers. Everything but
-// CallOnDialogThread belongs to the dialog's thread.
+// CallOnDialogThread belongs to the dialog's thread. What it keeps of its window differs with
+// the window system: the backend's DialogState.
 #pragma once
 
+#include "dialog_state.h"
 #include "menu.h"
-#include "thread_wakeup.h"
 #include "ui/dialog_thread_calls.h"
 #include "window_types.h"
 
-#include <map>
+#include <functional>
 #include <memory>
 #include <string>
 
 class CDataExchange;
-class DialogWindow;
 class DialogWorkers;
-class QPoint;
-class QTimer;
-class QWidget;
 struct DialogTemplate;
 
 class CDialogEx {
@@ -28,9 +25,10 @@ public:
     CDialogEx& operator=(const CDialogEx&) = delete;
 
     // Creates the window, initialises it and runs it until EndDialog; returns EndDialog's
-    // result, or -1 when there is no such template.
+    // result, or -1 when there is no such template or no window.
     virtual INT_PTR DoModal();
-    // Creates, initialises and shows the window without waiting for it to end.
+    // Creates, initialises and shows the window without waiting for it to end; the caller's
+    // message loop runs it.
     BOOL Create();
     void EndDialog(int result);
     // Closes the window for good: later work from workers is refused.
@@ -41,13 +39,13 @@ public:
 
     CMenu* GetSystemMenu(BOOL revert);
     void SetIcon(HICON icon, BOOL bigIcon);
-    UINT_PTR SetTimer(UINT_PTR id, UINT elapse, void* timerProc);
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC timerProc);
     BOOL KillTimer(UINT_PTR id);
 
-    QWidget* GetDlgItem(int id) const;
+    HWND GetDlgItem(int id) const;
     void SetDlgItemText(int id, const std::wstring& text);
-    // The dialog's top-level widget; nullptr while it has no window.
-    QWidget* Window() const;
+    // The dialog's window; nullptr while there is none.
+    HWND Window() const;
 
     // Runs work on the dialog's thread while the calling thread waits; FALSE once the dialog
     // has closed, and the work is then not run. From a worker thread (AfxBeginThread), the busy
@@ -69,21 +67,16 @@ protected:
     virtual HCURSOR OnQueryDragIcon();
 
     BOOL IsIconic() const;
-    // OnPaint's: paints icon at the system's icon size, centred in the window.
+    // OnPaint's: paints icon at the system's icon size, centred in the minimised window.
     void PaintIcon(HICON icon);
 
 private:
-    friend class DialogWindow;
-    BOOL CreateWindow();
-    void ShowSystemMenu(const QPoint& position);
+    // The window system's side: it creates the window and passes its events to the handlers.
+    friend class DialogState;
 
     const DialogTemplate* m_template;
     CDialogEx* m_parent;
-    DialogWindow* m_window = nullptr;
-    std::map<int, QWidget*> m_controls;
-    std::unique_ptr<CMenu> m_systemMenu;
-    std::map<UINT_PTR, QTimer*> m_timers;
-    std::unique_ptr<ThreadWakeup> m_wakeup; // goes after m_calls
+    DialogState m_state; // goes after m_calls
     std::unique_ptr<DialogThreadCalls> m_calls;
     std::unique_ptr<DialogWorkers> m_workers; // goes before m_calls
 };
