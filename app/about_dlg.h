@@ -1,7 +1,7 @@
 // The About box: the icon, the version and the maker's line; OK, Esc or the close button end it.
 #pragma once
 
-#include "dialog_ex.h"
+#include "ui/dialog_ex.h"
 
 class CAboutDlg : public CDialogEx {
 public:

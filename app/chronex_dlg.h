@@ -3,7 +3,7 @@
 // once.
 #pragma once
 
-#include "dialog_ex.h"
+#include "ui/dialog_ex.h"
 #include "thread.h"
 
 #include <string>
