@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ui/dialog_ex.h"
-#include "thread.h"
+#include "ui/thread.h"
 
 #include <string>
 

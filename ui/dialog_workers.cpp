@@ -1,6 +1,6 @@
 #include "ui/dialog_workers.h"
 
-#include "thread.h"
+#include "ui/thread.h"
 
 DialogWorkers::DialogWorkers(DialogThreadCalls* calls, std::function<HWND()> window)
     : m_calls(calls), m_window(std::move(window)), m_link(std::make_shared<Link>()) {

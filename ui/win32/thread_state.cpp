@@ -1,23 +1,11 @@
-#include "thread.h"
+#include "ui/thread.h"
 
 #include <process.h>
-
-namespace {
-
-thread_local CWinThread* currentWinThread = nullptr;
-
-} // namespace
-
-CWinThread* CurrentWinThread() {
-    return currentWinThread;
-}
-
-CWinThread::CWinThread(AFX_THREADPROC proc, LPVOID param) : m_proc(proc), m_param(param) {}
 
 CWinThread::~CWinThread() {
     if (m_hThread == nullptr)
         return;
-    if (!m_started) {
+    if (!m_state.started) {
         // A thread never resumed ends without running its procedure.
         m_proc = nullptr;
         ::ResumeThread(m_hThread);
@@ -27,23 +15,15 @@ CWinThread::~CWinThread() {
 }
 
 DWORD CWinThread::ResumeThread() {
-    m_started = true;
+    m_state.started = true;
     return ::ResumeThread(m_hThread);
 }
 
-void CWinThread::AtEnd(std::function<void()> done) {
-    m_atEnd.push_back(std::move(done));
-}
-
-unsigned __stdcall CWinThread::Run(void* self) {
+unsigned __stdcall ThreadState::Run(void* self) {
     auto* thread = static_cast<CWinThread*>(self);
     if (thread->m_proc == nullptr)
         return 0;
-    currentWinThread = thread;
-    const UINT code = thread->m_proc(thread->m_param);
-    for (const auto& done : thread->m_atEnd)
-        done();
-    currentWinThread = nullptr;
+    const UINT code = thread->RunProcedure();
     if (thread->m_bAutoDelete) {
         // Its own handle is not waited for: the thread is ending.
         const HANDLE handle = thread->m_hThread;
@@ -59,7 +39,7 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT
     auto* thread = new CWinThread(proc, param);
     // Suspended until the object is complete.
     const auto handle = reinterpret_cast<HANDLE>(
-        _beginthreadex(security, stackSize, &CWinThread::Run, thread, CREATE_SUSPENDED, nullptr));
+        _beginthreadex(security, stackSize, &ThreadState::Run, thread, CREATE_SUSPENDED, nullptr));
     if (handle == nullptr) {
         delete thread;
         return nullptr;

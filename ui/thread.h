@@ -1,20 +1,14 @@
-// Worker threads: a thread object whose handle tells, after the thread has ended, how it ended.
+// Worker threads: a thread object whose handle tells, after the thread has ended, how it ended
+// (GetExitCodeThread). How the thread is made is the backend's ThreadState.
 #pragma once
 
+#include "thread_state.h"
 #include "window_types.h"
 
-#include <atomic>
 #include <functional>
-#include <pthread.h>
-#include <semaphore>
 #include <vector>
 
-inline constexpr DWORD STILL_ACTIVE = 259;
-inline constexpr int THREAD_PRIORITY_NORMAL = 0;
-inline constexpr DWORD CREATE_SUSPENDED = 0x4;
-
 using AFX_THREADPROC = UINT (*)(LPVOID);
-struct SECURITY_ATTRIBUTES;
 
 class CWinThread {
 public:
@@ -37,30 +31,24 @@ public:
     void AtEnd(std::function<void()> done);
 
 private:
+    friend class ThreadState;
     friend CWinThread* AfxBeginThread(AFX_THREADPROC, LPVOID, int, UINT, DWORD,
-                                      SECURITY_ATTRIBUTES*);
+                                      LPSECURITY_ATTRIBUTES);
     CWinThread(AFX_THREADPROC proc, LPVOID param);
-    static void* Run(void* self);
+    // On the thread: the procedure and then what is to run at its end; the procedure's result.
+    UINT RunProcedure();
 
     AFX_THREADPROC m_proc;
     LPVOID m_param;
-    std::atomic<DWORD> m_exitCode{STILL_ACTIVE};
-    pthread_t m_thread{};
-    bool m_joinable = false;
-    std::binary_semaphore m_start{0};
-    std::atomic<bool> m_suspended{false};
-    bool m_cancelled = false;
     std::vector<std::function<void()>> m_atEnd;
+    ThreadState m_state;
 };
 
 // The object of the worker thread that calls it; nullptr on any other thread.
 CWinThread* CurrentWinThread();
 
-// Starts proc(param) on a new thread. nullptr when the thread cannot be created. Only normal
-// priority is offered; a stack size of 0 means the default.
+// Starts proc(param) on a new thread. nullptr when the thread cannot be created. A stack size
+// of 0 means the default; on Linux every worker runs at normal priority.
 CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority = THREAD_PRIORITY_NORMAL,
                            UINT stackSize = 0, DWORD createFlags = 0,
-                           SECURITY_ATTRIBUTES* security = nullptr);
-
-// STILL_ACTIVE while the thread runs, then the value its procedure returned.
-BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
+                           LPSECURITY_ATTRIBUTES security = nullptr);
