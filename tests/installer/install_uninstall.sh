@@ -23,7 +23,6 @@ export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 mkdir -p "$WINEPREFIX"
 exec 9>"$WINEPREFIX.lock"
 flock 9
-. "$here/../wine/wine-run.sh"
 
 drive_c=$WINEPREFIX/drive_c
 shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Chronex.lnk"
@@ -40,11 +39,12 @@ fail() {
     exit 1
 }
 
-# Runs a Windows program on a wineserver started in this namespace, and waits until every Wine
-# process has ended: the uninstaller hands over to a copy of itself in the temporary folder and
-# returns at once. The wineserver saves the registry file when it ends.
+without_clock_right() { capsh --drop=cap_sys_time -- -c 'exec "$@"' - "$@" 9>&-; }
+
+# Runs a Windows program and waits until every Wine process has ended: the uninstaller hands
+# over to a copy of itself in the temporary folder and returns at once. The wineserver saves
+# the registry file when it ends.
 run() {
-    start_wineserver || fail "no wineserver to run $1"
     without_clock_right wine "$@" || fail "$1 ended with status $?"
     without_clock_right wineserver -w
 }
