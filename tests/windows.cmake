@@ -27,7 +27,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/wine/run-in-wine)
     # Listed when the tests run, not at build time: listing starts Wine.
     gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-        PROPERTIES RESOURCE_LOCK ntp_port)
+        PROPERTIES RESOURCE_LOCK ntp_port LABELS wine)
 endif()
 
 # The program as it ships: 32-bit in the release build, a console program, system DLLs only.
@@ -52,11 +52,12 @@ target_link_options(system_calls_tests PRIVATE -static)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set_property(TARGET system_calls_tests
         PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/wine/run-in-wine)
-    gtest_discover_tests(system_calls_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+    gtest_discover_tests(system_calls_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+        PROPERTIES LABELS wine)
 endif()
 
 # The dialog on the Windows dialog manager, in-process, under Wine on an X server of its own
-# (tests/wine/with-display), with chronyd serving on one loopback address.
+# (tests/support/with-display), with chronyd serving on one loopback address.
 add_executable(dialog_tests
     dialog_win32/dialog_test_main.cpp
     dialog_win32/dialog_fixture.cpp
@@ -78,9 +79,9 @@ chronex_add_windows_resources(dialog_tests)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set_property(TARGET dialog_tests PROPERTY CROSSCOMPILING_EMULATOR
         ${CMAKE_CURRENT_SOURCE_DIR}/wine/in-private-network
-        ${CMAKE_CURRENT_SOURCE_DIR}/wine/with-display
+        ${CMAKE_CURRENT_SOURCE_DIR}/support/with-display
         ${CMAKE_CURRENT_SOURCE_DIR}/wine/with-chronyd 127.0.2.41
         ${CMAKE_CURRENT_SOURCE_DIR}/wine/run-in-wine)
     gtest_discover_tests(dialog_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-        PROPERTIES RESOURCE_LOCK ntp_port)
+        PROPERTIES RESOURCE_LOCK ntp_port LABELS "gui;wine")
 endif()

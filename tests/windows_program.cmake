@@ -24,7 +24,8 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     add_test(NAME Installer.InstallsAndUninstallsUnderWine
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/installer/install_uninstall.sh
                 ${CHRONEX_SETUP_PROGRAM} $<TARGET_FILE:Chronex> $<TARGET_FILE:chronex-sync>)
-    set_tests_properties(Installer.InstallsAndUninstallsUnderWine PROPERTIES TIMEOUT 300)
+    set_tests_properties(Installer.InstallsAndUninstallsUnderWine PROPERTIES TIMEOUT 300
+        LABELS wine)
 else()
     # The installer that ships: a 32-bit NSIS setup program. Running it needs 32-bit Wine.
     add_test(NAME Installer.IsA32BitSetupProgram COMMAND file -b ${CHRONEX_SETUP_PROGRAM})

@@ -33,6 +33,11 @@ CAP_SYS_TIME = 25
 UNRESOLVABLE = "a..b"
 RETRIEVE_FAILURE = "Failed to retreive time from NTP server, GetLastError returned 11001"
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+# The seconds a wait on the program may take: many on a loaded machine, with a sanitizer build.
+PATIENCE = 90
+# An X server on a display number no other X server on this machine uses.
+XVFB_FREE_DISPLAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
+                                 "xvfb-free-display")
 
 failures = []
 passed = 0
@@ -92,9 +97,8 @@ def wait_for(condition, timeout, step=0.1):
 
 def start_x_server(processes):
     read_end, write_end = os.pipe()
-    processes.start(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                     "-screen", "0", "1280x1024x24"], os.environ.copy(), pass_fds=[write_end],
-                    stderr=subprocess.DEVNULL)
+    processes.start([XVFB_FREE_DISPLAY, str(write_end), "-screen", "0", "1280x1024x24"],
+                    os.environ.copy(), pass_fds=[write_end], stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as pipe:
         number = pipe.readline().strip()
@@ -232,7 +236,7 @@ def check_status_announced(dialog, edit):
         pyatspi.Registry.registerEventListener(on_event, kind)
     edit.queryEditableText().setTextContents(UNRESOLVABLE)
     press(synchronise)
-    run_events_until(lambda: any(RETRIEVE_FAILURE in text for _, text in announced), 30)
+    run_events_until(lambda: any(RETRIEVE_FAILURE in text for _, text in announced), PATIENCE)
     for kind in kinds:
         pyatspi.Registry.deregisterEventListener(on_event, kind)
 
@@ -260,7 +264,7 @@ def check_about_box(application, display_env):
     opened = subprocess.run(["xdotool", "search", "--sync", "--name", "^Chronex v1\\.08$",
                              "windowfocus", "--sync", "key", "shift+F10"],
                             env=display_env, timeout=30).returncode == 0
-    run_events_until(lambda: menus, 20)
+    run_events_until(lambda: menus, PATIENCE)
     pyatspi.Registry.deregisterEventListener(on_showing, "object:state-changed:showing")
     check(opened and menus and menus[0] == ["Minimise", "Close", "", "About Chronex..."],
           "the dialog's menu opens from the keyboard, its items named without their mnemonics",
@@ -268,18 +272,18 @@ def check_about_box(application, display_env):
     if not menus:
         return
     subprocess.run(["xdotool", "key", "a"], env=display_env, timeout=30)
-    about = wait_for(lambda: find_window(application, ABOUT_TITLE), 20)
+    about = wait_for(lambda: find_window(application, ABOUT_TITLE), PATIENCE)
     check(about is not None, "the About box opens")
     if about is None:
         return
     shown = wait_for(lambda: [described(c) for c in children(about)] if
-                     len(children(about)) == 4 else None, 10)
+                     len(children(about)) == 4 else None, PATIENCE)
     check(shown == [("image", "Chronex"), ("label", "Chronex, Version 1.08"),
                     ("label", "Copyright (C) 2026 Chronex team"), ("push button", "OK")],
           "the About box's icon is named after the program, and each control has its role and "
           "name", shown)
     press(children(about)[-1])
-    check(wait_for(lambda: find_window(application, ABOUT_TITLE) is None, 20),
+    check(wait_for(lambda: find_window(application, ABOUT_TITLE) is None, PATIENCE),
           "OK closes the About box")
 
 
@@ -294,7 +298,7 @@ def main(chronex):
         env = os.environ.copy()
         env.update({"DISPLAY": display, "XDG_RUNTIME_DIR": runtime})
         processes.start([BUS_LAUNCHER, "--launch-immediately"], env)
-        if not wait_for(lambda: bus_name_owned("org.a11y.Bus"), 20):
+        if not wait_for(lambda: bus_name_owned("org.a11y.Bus"), PATIENCE):
             check(False, "the accessibility bus starts")
             return
 
@@ -303,8 +307,8 @@ def main(chronex):
         program = processes.start(chronex_command(chronex), chronex_env)
         desktop = pyatspi.Registry.getDesktop(0)
         application = wait_for(lambda: next((a for a in children(desktop)
-                                             if a.name == "Chronex"), None), 60)
-        dialog = application and wait_for(lambda: find_window(application, DIALOG_TITLE), 30)
+                                             if a.name == "Chronex"), None), PATIENCE)
+        dialog = application and wait_for(lambda: find_window(application, DIALOG_TITLE), PATIENCE)
         check(dialog is not None, "the dialog appears on the accessibility bus")
         if dialog is None:
             return

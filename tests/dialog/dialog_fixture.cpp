@@ -57,7 +57,7 @@ void DialogTest::TypeServer(const QString& name) {
 }
 
 void DialogTest::WaitUntilIdle() {
-    ASSERT_TRUE(Eventually([this] { return !dlg.Synchronising(); }, 10000))
+    ASSERT_TRUE(Eventually([this] { return !dlg.Synchronising(); }, 30000))
         << "the worker did not end";
 }
 

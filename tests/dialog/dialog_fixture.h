@@ -47,7 +47,7 @@ struct MessageBoxSeen {
 // Handles events until condition() holds, for up to timeoutMs; whether it came to hold. Use it
 // inside EXPECT_TRUE or ASSERT_TRUE: Qt Test's QTRY macros report a timeout to Qt Test's own log,
 // which a Google Test run never reads, and then leave the test as if it had passed.
-bool Eventually(const std::function<bool()>& condition, int timeoutMs = 5000);
+bool Eventually(const std::function<bool()>& condition, int timeoutMs = 30000);
 
 // The widget that has the keyboard once window is active. A window shown is activated a little
 // later: Qt's focus widget is waited for, and the window's own choice taken if none comes.

@@ -36,7 +36,7 @@ TEST(DialogRun, EscExitAndTheCloseButtonEndTheRun) {
 
 TEST(DialogRun, ClosingDuringARunLetsTheQueryEndWithoutTouchingTheDialog) {
     Fake().Reset();
-    ScriptedServer server("127.0.5.20", AnswerSlowly);
+    ScriptedServer server("127.0.5.20", Answer, ScriptedServer::Replies::WhenReleased);
     {
         TestDlg dlg;
         const INT_PTR result = RunModal(dlg, [&] {
@@ -47,6 +47,7 @@ TEST(DialogRun, ClosingDuringARunLetsTheQueryEndWithoutTouchingTheDialog) {
         });
         EXPECT_EQ(IDCANCEL, result);
         EXPECT_TRUE(dlg.Synchronising()) << "the run should outlast the dialog's window";
+        server.ReleaseReplies();
     } // the dialog object waits here for the query, which the worker then finishes alone
     EXPECT_EQ(1u, Fake().clockSets.size());
     EXPECT_EQ(1u, server.Requests().size());

@@ -14,7 +14,7 @@ QTimer* HourlyTimer(const TestDlg& dlg) {
 }
 
 TEST_F(DialogTest, TickingSynchronisesAtOnceThenEveryHourUntilUnticked) {
-    ScriptedServer server("127.0.5.10", AnswerSlowly);
+    ScriptedServer server("127.0.5.10", Answer, ScriptedServer::Replies::WhenReleased);
     TypeServer("127.0.5.10");
 
     QTest::mouseClick(dlg.Hourly(), Qt::LeftButton);
@@ -24,6 +24,7 @@ TEST_F(DialogTest, TickingSynchronisesAtOnceThenEveryHourUntilUnticked) {
     EXPECT_EQ(3600000, timer->interval());
     EXPECT_EQ(Qt::PreciseTimer, timer->timerType());
     EXPECT_TRUE(dlg.Synchronising());
+    server.ReleaseReplies();
     WaitUntilIdle();
     EXPECT_EQ(1u, server.Requests().size());
 
@@ -35,15 +36,17 @@ TEST_F(DialogTest, TickingSynchronisesAtOnceThenEveryHourUntilUnticked) {
     QTest::mouseClick(dlg.Hourly(), Qt::LeftButton);
     EXPECT_EQ(nullptr, HourlyTimer(dlg));
     EXPECT_TRUE(dlg.Synchronising());
+    server.ReleaseReplies();
     WaitUntilIdle();
     EXPECT_TRUE(IsSuccessText(dlg.Status()->text().toStdWString()));
     EXPECT_FALSE(dlg.Hourly()->isChecked());
 }
 
 TEST_F(DialogTest, TickingAgainStartsANewHour) {
-    ScriptedServer server("127.0.5.11", AnswerSlowly);
+    ScriptedServer server("127.0.5.11", Answer, ScriptedServer::Replies::WhenReleased);
     TypeServer("127.0.5.11");
     QTest::mouseClick(dlg.Hourly(), Qt::LeftButton);
+    server.ReleaseReplies();
     WaitUntilIdle();
     QTest::mouseClick(dlg.Hourly(), Qt::LeftButton);
     // Ticked while idle: the box starts a run of its own and a whole hour from now.
@@ -51,6 +54,7 @@ TEST_F(DialogTest, TickingAgainStartsANewHour) {
     ASSERT_NE(nullptr, HourlyTimer(dlg));
     EXPECT_GT(HourlyTimer(dlg)->remainingTime(), 3600000 - 1000);
     EXPECT_TRUE(dlg.Synchronising());
+    server.ReleaseReplies();
     WaitUntilIdle();
     EXPECT_EQ(2u, server.Requests().size());
 }

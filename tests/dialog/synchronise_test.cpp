@@ -135,7 +135,7 @@ TEST_F(DialogTest, ABlankNameIsRefusedAndNothingStartsWhileTheMessageIsOpen) {
 }
 
 TEST_F(DialogTest, ASecondClickDuringASlowReplyStartsNothing) {
-    ScriptedServer server("127.0.5.3", AnswerSlowly);
+    ScriptedServer server("127.0.5.3", Answer, ScriptedServer::Replies::WhenReleased);
     TypeServer("127.0.5.3");
     QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
     ASSERT_TRUE(Eventually([&] { return server.Requests().size() == 1u; }));
@@ -143,17 +143,19 @@ TEST_F(DialogTest, ASecondClickDuringASlowReplyStartsNothing) {
     QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
     QTest::keyClick(dlg.Server()->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(worker, dlg.Worker());
+    server.ReleaseReplies();
     WaitUntilIdle();
     EXPECT_EQ(1u, server.Requests().size());
     EXPECT_TRUE(IsSuccessText(dlg.Status()->text().toStdWString()));
 }
 
 TEST_F(DialogTest, TextTypedDuringARunIsReplacedByTheNameItUsed) {
-    ScriptedServer server("127.0.5.4", AnswerSlowly);
+    ScriptedServer server("127.0.5.4", Answer, ScriptedServer::Replies::WhenReleased);
     TypeServer(" 127.0.5.4 ");
     QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
     ASSERT_TRUE(Eventually([&] { return server.Requests().size() == 1u; }));
     TypeServer("typed meanwhile");
+    server.ReleaseReplies();
     WaitUntilIdle();
     EXPECT_EQ("127.0.5.4", dlg.Server()->currentText());
 }
@@ -175,13 +177,14 @@ const std::vector<Qt::CursorShape> normal = {Qt::ArrowCursor, Qt::ArrowCursor, Q
                                              Qt::ArrowCursor, Qt::ArrowCursor};
 
 TEST_F(DialogTest, TheBusyPointerShowsOverTheDialogUntilTheOutcomeIsShown) {
-    ScriptedServer server("127.0.5.6", AnswerSlowly);
+    ScriptedServer server("127.0.5.6", Answer, ScriptedServer::Replies::WhenReleased);
     TypeServer("127.0.5.6");
     EXPECT_EQ(normal, Pointers(dlg));
     QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
     ASSERT_TRUE(Eventually([&] { return server.Requests().size() == 1u; }));
     EXPECT_EQ(busy, Pointers(dlg));
     EXPECT_EQ(nullptr, QApplication::overrideCursor()) << "other windows keep their pointers";
+    server.ReleaseReplies();
     WaitUntilIdle();
     EXPECT_TRUE(IsSuccessText(dlg.Status()->text().toStdWString()));
     EXPECT_EQ(normal, Pointers(dlg));

@@ -14,7 +14,7 @@ HCURSOR PointerOver(HWND control) {
 TEST_F(DialogTest, TheBusyPointerShowsOverTheDialogWhileARunWaits) {
     const HCURSOR busy = LoadCursorW(nullptr, IDC_WAIT);
     const HCURSOR text = LoadCursorW(nullptr, IDC_IBEAM);
-    ScriptedServer server("127.0.2.44", AnswerSlowly);
+    ScriptedServer server("127.0.2.44", Answer, ScriptedServer::Replies::WhenReleased);
     TypeServer(L"127.0.2.44");
     EXPECT_EQ(text, PointerOver(dlg.ServerEdit()));
 
@@ -24,6 +24,7 @@ TEST_F(DialogTest, TheBusyPointerShowsOverTheDialogWhileARunWaits) {
     EXPECT_EQ(busy, PointerOver(dlg.GetDlgItem(IDOK)));
     EXPECT_EQ(busy, PointerOver(dlg.Window()));
 
+    server.ReleaseReplies();
     WaitUntilIdle();
     EXPECT_EQ(text, PointerOver(dlg.ServerEdit())) << "the field's own pointer comes back";
     EXPECT_NE(busy, PointerOver(dlg.GetDlgItem(IDOK)));

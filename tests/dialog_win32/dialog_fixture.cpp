@@ -136,7 +136,7 @@ void DialogTest::PressKey(HWND window, WPARAM key) {
 }
 
 void DialogTest::WaitUntilIdle() {
-    ASSERT_TRUE(Eventually([this] { return !dlg.Synchronising(); }, 10000))
+    ASSERT_TRUE(Eventually([this] { return !dlg.Synchronising(); }, 30000))
         << "the worker did not end";
 }
 

@@ -41,7 +41,7 @@ std::wstring TextOf(HWND window);
 
 // Runs the thread's messages, as the dialog's message loop would, until condition() holds, for
 // up to timeoutMs; whether it came to hold.
-bool Eventually(const std::function<bool()>& condition, int timeoutMs = 5000);
+bool Eventually(const std::function<bool()>& condition, int timeoutMs = 30000);
 
 struct MessageBoxSeen {
     std::wstring caption;

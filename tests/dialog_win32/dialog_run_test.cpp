@@ -2,8 +2,6 @@
 #include "dialog_fixture.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -54,38 +52,12 @@ TEST(DialogRun, EscExitAndTheCloseButtonEndTheRun) {
     }
 }
 
-// A server's answers held back until the test lets them go, or for 4 s at most (within the
-// query's 5 s): closing the window may take Wine a few seconds.
-class Gate {
-public:
-    void Open() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_opened.notify_all();
-    }
-    ScriptedServer::Script AnswerOnceOpen() {
-        return [this](const Datagram& request) {
-            std::unique_lock lock(m_mutex);
-            m_opened.wait_for(lock, std::chrono::seconds(4), [this] { return m_open; });
-            return Answer(request);
-        };
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_opened;
-    bool m_open = false;
-};
-
 TEST(DialogRun, ClosingDuringARunLetsTheQueryEndWithoutTouchingTheDialog) {
     for (const bool destroyAtOnce : {true, false}) {
         SCOPED_TRACE(destroyAtOnce ? "dialog object destroyed during the query"
                                    : "dialog object kept until the query has ended");
         Fake().Reset();
-        Gate gate;
-        ScriptedServer server("127.0.2.48", gate.AnswerOnceOpen());
+        ScriptedServer server("127.0.2.48", Answer, ScriptedServer::Replies::WhenReleased);
         std::thread opener;
         {
             TestDlg dlg;
@@ -100,12 +72,12 @@ TEST(DialogRun, ClosingDuringARunLetsTheQueryEndWithoutTouchingTheDialog) {
             ASSERT_NE(nullptr, dlg.Worker());
             EXPECT_TRUE(dlg.Synchronising()) << "the run should outlast the dialog's window";
             if (destroyAtOnce) {
-                opener = std::thread([&gate] {
+                opener = std::thread([&server] {
                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                    gate.Open();
+                    server.ReleaseReplies();
                 });
             } else {
-                gate.Open();
+                server.ReleaseReplies();
                 // The worker ends by itself, with nothing left to show its outcome in.
                 EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(dlg.Worker()->m_hThread, 10000));
                 EXPECT_EQ(L"", dlg.m_strStatus) << "the worker wrote to the closed dialog";

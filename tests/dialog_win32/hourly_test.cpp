@@ -24,7 +24,7 @@ bool Checked(HWND box) {
 }
 
 TEST_F(DialogTest, TickingSynchronisesAtOnceThenEveryHourUntilUnticked) {
-    ScriptedServer server("127.0.2.46", AnswerSlowly);
+    ScriptedServer server("127.0.2.46", Answer, ScriptedServer::Replies::WhenReleased);
     TypeServer(L"127.0.2.46");
     EXPECT_FALSE(HourlyTimerRuns(dlg));
 
@@ -32,6 +32,7 @@ TEST_F(DialogTest, TickingSynchronisesAtOnceThenEveryHourUntilUnticked) {
     EXPECT_TRUE(Checked(dlg.Hourly()));
     EXPECT_TRUE(dlg.Synchronising());
     EXPECT_TRUE(HourlyTimerRuns(dlg));
+    server.ReleaseReplies();
     WaitUntilIdle();
     EXPECT_EQ(1u, server.Requests().size());
 
@@ -44,6 +45,7 @@ TEST_F(DialogTest, TickingSynchronisesAtOnceThenEveryHourUntilUnticked) {
     Click(IDC_HOURLY);
     EXPECT_FALSE(HourlyTimerRuns(dlg));
     EXPECT_TRUE(dlg.Synchronising());
+    server.ReleaseReplies();
     WaitUntilIdle();
     EXPECT_EQ(2u, server.Requests().size());
     EXPECT_TRUE(IsSuccessText(TextOf(dlg.Status()))) << TextOf(dlg.Status());
@@ -52,7 +54,7 @@ TEST_F(DialogTest, TickingSynchronisesAtOnceThenEveryHourUntilUnticked) {
 }
 
 TEST_F(DialogTest, ATickDuringARunStartsNothingAndTickingWhileBusyStillStartsTheTimer) {
-    ScriptedServer server("127.0.2.47", AnswerSlowly);
+    ScriptedServer server("127.0.2.47", Answer, ScriptedServer::Replies::WhenReleased);
     TypeServer(L"127.0.2.47");
     Click(IDOK);
     ASSERT_TRUE(Eventually([&] { return server.Requests().size() == 1u; }));
@@ -61,6 +63,7 @@ TEST_F(DialogTest, ATickDuringARunStartsNothingAndTickingWhileBusyStillStartsThe
     HourlyTick(dlg);
     EXPECT_EQ(worker, dlg.Worker());
     EXPECT_TRUE(HourlyTimerRuns(dlg));
+    server.ReleaseReplies();
     WaitUntilIdle();
     EXPECT_EQ(1u, server.Requests().size()) << "a tick while busy is not made up later";
     dlg.KillTimer(IDT_HOURLY_SYNC);

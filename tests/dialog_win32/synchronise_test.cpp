@@ -91,7 +91,7 @@ TEST_F(DialogTest, ABlankNameIsRefusedAndNothingStartsWhileTheMessageIsOpen) {
 }
 
 TEST_F(DialogTest, ASecondClickDuringASlowReplyStartsNothing) {
-    ScriptedServer server("127.0.2.44", AnswerSlowly);
+    ScriptedServer server("127.0.2.44", Answer, ScriptedServer::Replies::WhenReleased);
     TypeServer(L"127.0.2.44");
     Click(IDOK);
     ASSERT_TRUE(Eventually([&] { return server.Requests().size() == 1u; }));
@@ -100,17 +100,19 @@ TEST_F(DialogTest, ASecondClickDuringASlowReplyStartsNothing) {
     PressKey(dlg.ServerEdit(), VK_RETURN);
     EXPECT_EQ(worker, dlg.Worker());
     EXPECT_TRUE(dlg.Synchronising());
+    server.ReleaseReplies();
     WaitUntilIdle();
     EXPECT_EQ(1u, server.Requests().size());
     EXPECT_TRUE(IsSuccessText(TextOf(dlg.Status()))) << TextOf(dlg.Status());
 }
 
 TEST_F(DialogTest, TextTypedDuringARunIsReplacedByTheNameItUsed) {
-    ScriptedServer server("127.0.2.45", AnswerSlowly);
+    ScriptedServer server("127.0.2.45", Answer, ScriptedServer::Replies::WhenReleased);
     TypeServer(L" 127.0.2.45 ");
     Click(IDOK);
     ASSERT_TRUE(Eventually([&] { return server.Requests().size() == 1u; }));
     TypeServer(L"typed meanwhile");
+    server.ReleaseReplies();
     WaitUntilIdle();
     EXPECT_EQ(L"127.0.2.45", TextOf(dlg.Server()));
 }

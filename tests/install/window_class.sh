@@ -14,32 +14,30 @@ needs capsh libcap2-bin
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$build/generated/$id.desktop")
 [ -n "$wm_class" ] || fail "the desktop entry has no StartupWMClass"
 
+# On a private X server: the script runs again inside tests/support/with-display.
+if [ "${CHRONEX_WINDOW_CLASS_DISPLAY:-}" != "${DISPLAY:-none}" ]; then
+    exec "$(dirname "$0")/../support/with-display" --screen 800x600x24 bash -c \
+        'CHRONEX_WINDOW_CLASS_DISPLAY=$DISPLAY exec bash "$0" "$@"' "$0" "$@"
+fi
+
 tmp=$(mktemp -d)
-xvfb=
 program=
 cleanup() {
     [ -z "$program" ] || kill "$program" 2>/dev/null || true
-    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display and writes its number once it accepts connections.
-exec {display_fd}>"$tmp/display"
-Xvfb -displayfd "$display_fd" -nolisten tcp -screen 0 800x600x24 >"$tmp/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-export DISPLAY=:$(head -n1 "$tmp/display")
-
 QT_QPA_PLATFORM=xcb capsh --drop=cap_sys_time -- -c 'exec "$0"' "$build/Chronex" \
     >"$tmp/chronex.log" 2>&1 &
 program=$!
 
-# The top-level windows that have a class: the dialog's, once it is shown.
+# The top-level windows that have a class: the dialog's, once it is shown. A sanitizer build
+# on a loaded machine takes many seconds to show it.
 classes=
-for _ in $(seq 100); do
+end=$((SECONDS + 90))
+while [ $SECONDS -lt $end ] && kill -0 "$program" 2>/dev/null; do
     for window in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }'); do
         class=$(xprop -id "$window" WM_CLASS 2>/dev/null | sed -n 's/^WM_CLASS(STRING) = //p')
         [ -z "$class" ] || classes+="$class"$'\n'

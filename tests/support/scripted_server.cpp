@@ -1,7 +1,5 @@
 #include "scripted_server.h"
 
-#include <chrono>
-
 void PutStamp(Datagram& d, std::size_t offset, CSNTPTimestamp t) {
     for (int i = 0; i < 8; ++i)
         d[offset + std::size_t(i)] = std::uint8_t(t.Value() >> (56 - 8 * i));
@@ -24,13 +22,18 @@ Datagram ServerReply(const Datagram& request, CSNTPTimestamp receive, CSNTPTimes
     return reply;
 }
 
-ScriptedServer::ScriptedServer(const std::string& address, Script script)
-    : m_socket(address), m_script(std::move(script)) {
+ScriptedServer::ScriptedServer(const std::string& address, Script script, Replies replies)
+    : m_socket(address), m_script(std::move(script)),
+      m_releasedCount(replies == Replies::AtOnce ? SIZE_MAX : 0) {
     m_thread = std::thread([this] { Serve(); });
 }
 
 ScriptedServer::~ScriptedServer() {
-    m_stop = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_released.notify_all();
     m_thread.join();
 }
 
@@ -39,16 +42,35 @@ std::vector<Datagram> ScriptedServer::Requests() const {
     return m_requests;
 }
 
+void ScriptedServer::ReleaseReplies(std::size_t count) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_releasedCount <= SIZE_MAX - count) // SIZE_MAX: every reply goes at once
+            m_releasedCount += count;
+    }
+    m_released.notify_all();
+}
+
+bool ScriptedServer::WaitForRelease(std::size_t index) {
+    std::unique_lock lock(m_mutex);
+    m_released.wait(lock, [&] { return m_stop || m_releasedCount > index; });
+    return !m_stop;
+}
+
 void ScriptedServer::Serve() {
     while (!m_stop) {
         sockaddr_in peer{};
         std::optional<Datagram> request = m_socket.Receive(20, peer);
         if (!request)
             continue;
+        std::size_t index = 0;
         {
             std::lock_guard lock(m_mutex);
+            index = m_requests.size();
             m_requests.push_back(*request);
         }
+        if (!WaitForRelease(index))
+            return;
         if (std::optional<Datagram> reply = m_script(*request))
             m_socket.Send(*reply, peer);
     }
@@ -57,9 +79,4 @@ void ScriptedServer::Serve() {
 std::optional<Datagram> Answer(const Datagram& request) {
     const CSNTPTimestamp now = CSNTPTimestamp::Now();
     return ServerReply(request, now, now);
-}
-
-std::optional<Datagram> AnswerSlowly(const Datagram& request) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    return Answer(request);
 }

@@ -6,6 +6,8 @@
 #include "udp_server_socket.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -19,20 +21,32 @@ public:
     // Returns the datagram to send back, or nothing to stay silent.
     using Script = std::function<std::optional<Datagram>(const Datagram& request)>;
 
-    ScriptedServer(const std::string& address, Script script);
+    // When the script is run: as each request arrives, or only once the test has let the
+    // request's reply go (ReleaseReplies), for tests that act while a run waits for its reply.
+    enum class Replies { AtOnce, WhenReleased };
+
+    ScriptedServer(const std::string& address, Script script, Replies replies = Replies::AtOnce);
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
     std::vector<Datagram> Requests() const;
+    // Lets the replies to the next count requests go: at once for a request that waits, or as
+    // the request arrives. A client gives up after its time limit, so a test lets a reply go
+    // well within it.
+    void ReleaseReplies(std::size_t count = 1);
 
 private:
     void Serve();
+    // Waits until request number index may be answered; FALSE if the server stops first.
+    bool WaitForRelease(std::size_t index);
 
     UdpServerSocket m_socket;
     Script m_script;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::size_t m_releasedCount = SIZE_MAX;
     std::vector<Datagram> m_requests;
     std::thread m_thread;
 };
@@ -43,8 +57,6 @@ Datagram ServerReply(const Datagram& request, CSNTPTimestamp receive, CSNTPTimes
 
 // A valid server reply whose clock reads the same as ours.
 std::optional<Datagram> Answer(const Datagram& request);
-// The same after 1.5 s, long enough for a test to act while the run waits for it.
-std::optional<Datagram> AnswerSlowly(const Datagram& request);
 
 // The request's transmit time.
 CSNTPTimestamp RequestTransmit(const Datagram& request);

@@ -30,8 +30,8 @@ int MillisecondsLeft(Clock::time_point end) {
     return left.count() > 0 ? int(left.count()) : 0;
 }
 
-// Reads what Xvfb writes to -displayfd: the display number and a line feed, once it listens.
-// Empty if it exits or stays silent.
+// Reads what tests/support/xvfb-free-display reports: the display number and a line feed, once it
+// listens. Empty if it exits or stays silent.
 std::string ReadDisplayNumber(int fd, int timeoutMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string text;
@@ -60,13 +60,13 @@ XvfbServer::XvfbServer() {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return;
-    // Only the write end goes to Xvfb, which reports its display number there. No reset when
-    // the last client leaves: the check below is a client too.
+    // Only the write end goes to the script, which reports the display number there.
     ::fcntl(report[1], F_SETFD, 0);
-    m_pid = StartProgram({"/usr/bin/Xvfb", "-displayfd", std::to_string(report[1]), "-nolisten",
-                          "tcp", "-noreset", "-screen", "0", "1280x1024x24"});
+    m_pid = StartProgram(
+        {CHRONEX_XVFB_FREE_DISPLAY, std::to_string(report[1]), "-screen", "0", "1280x1024x24"});
     ::close(report[1]);
-    const std::string number = m_pid > 0 ? ReadDisplayNumber(report[0], 10000) : "";
+    // Generous: Xvfb's start on a loaded machine, and the script's own bound, come first.
+    const std::string number = m_pid > 0 ? ReadDisplayNumber(report[0], 150000) : "";
     ::close(report[0]);
     if (!number.empty() && Accepts(":" + number))
         m_display = ":" + number;

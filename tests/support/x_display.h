@@ -7,8 +7,8 @@
 #include <vector>
 #include <xcb/xcb.h>
 
-// Debian's Xvfb on the first free display number, local connections only. It is stopped when
-// the object goes, and also if the test process dies.
+// Debian's Xvfb on a display number no other X server uses (tests/support/xvfb-free-display). It is
+// stopped when the object goes, and also if the test process dies.
 class XvfbServer {
 public:
     XvfbServer();

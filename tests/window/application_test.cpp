@@ -28,19 +28,19 @@ TEST(ApplicationTest, MessageBoxesAreCaptionedWithTheExecutableName) {
     ASSERT_GT(uhrwerk.pid, 0);
 
     XClient client(x.Display());
-    const xcb_window_t dialog = client.WaitForWindow(dialogTitle, 20000);
+    const xcb_window_t dialog = client.WaitForWindow(dialogTitle, windowShownMs);
     ASSERT_NE(XCB_WINDOW_NONE, dialog);
     // Tab from "Synchronise time" past "Exit" to the server name, which is then selected;
     // erased, and Enter: the dialog refuses the empty name in a message box.
     ASSERT_TRUE(client.Focus(dialog));
     for (uint32_t key : {keyTab, keyTab, keyBackSpace, keyReturn})
         ASSERT_TRUE(client.PressKey(key));
-    const xcb_window_t box = client.WaitForWindow("Uhrwerk", 20000);
+    const xcb_window_t box = client.WaitForWindow("Uhrwerk", windowShownMs);
     ASSERT_NE(XCB_WINDOW_NONE, box) << "no message box captioned \"Uhrwerk\"";
 
     ASSERT_TRUE(client.Close(box));
     ASSERT_TRUE(client.Close(dialog));
-    EXPECT_EQ(0, uhrwerk.Wait(10000));
+    EXPECT_EQ(0, uhrwerk.Wait(programEndedMs));
 }
 
 TEST(ApplicationTest, TwoCopiesRunSideBySideAndEndApart) {
@@ -52,17 +52,17 @@ TEST(ApplicationTest, TwoCopiesRunSideBySideAndEndApart) {
     ASSERT_GT(second.pid, 0);
 
     XClient client(x.Display());
-    const std::vector<xcb_window_t> windows = client.WaitForWindows(dialogTitle, 2, 20000);
+    const std::vector<xcb_window_t> windows = client.WaitForWindows(dialogTitle, 2, windowShownMs);
     ASSERT_EQ(2u, windows.size()) << "each copy shows its own dialog";
 
     // The first copy's window is whichever was mapped first; ending it leaves the other.
     ASSERT_TRUE(client.Close(windows[0]));
-    const std::vector<xcb_window_t> left = client.WaitForWindows(dialogTitle, 1, 10000);
+    const std::vector<xcb_window_t> left = client.WaitForWindows(dialogTitle, 1, programEndedMs);
     ASSERT_EQ(1u, left.size());
     EXPECT_EQ(windows[1], left[0]);
     ASSERT_TRUE(client.Close(left[0]));
-    EXPECT_EQ(0, first.Wait(10000));
-    EXPECT_EQ(0, second.Wait(10000));
+    EXPECT_EQ(0, first.Wait(programEndedMs));
+    EXPECT_EQ(0, second.Wait(programEndedMs));
 }
 
 // The dialog's size on a desktop of the given scale (Xft.dpi, as desktops set it).
@@ -72,12 +72,12 @@ WindowGeometry DialogSizeAt(int dpi) {
     if (!x.Running() || !client.SetResources("Xft.dpi:\t" + std::to_string(dpi) + "\n"))
         return {};
     StartedProgram chronex{StartProgram({CHRONEX_PROGRAM}, OnDisplay(x))};
-    const xcb_window_t window = client.WaitForWindow(dialogTitle, 20000);
+    const xcb_window_t window = client.WaitForWindow(dialogTitle, windowShownMs);
     if (window == XCB_WINDOW_NONE)
         return {};
     const WindowGeometry geometry = client.Geometry(window);
     client.Close(window);
-    return chronex.Wait(10000) == 0 ? geometry : WindowGeometry{};
+    return chronex.Wait(programEndedMs) == 0 ? geometry : WindowGeometry{};
 }
 
 TEST(ApplicationTest, DialogFollowsTheDesktopScale) {

@@ -16,7 +16,7 @@ TEST(ChronexWindowTest, ShowsTheDialogWithItsIconAndEndsWhenClosed) {
 
     XClient client(x.Display());
     ASSERT_TRUE(client.Connected());
-    const xcb_window_t window = client.WaitForWindow(dialogTitle, 20000);
+    const xcb_window_t window = client.WaitForWindow(dialogTitle, windowShownMs);
     ASSERT_NE(XCB_WINDOW_NONE, window) << "no mapped window titled \"" << dialogTitle << "\"";
 
     const WindowGeometry geometry = client.Geometry(window);
@@ -28,7 +28,7 @@ TEST(ChronexWindowTest, ShowsTheDialogWithItsIconAndEndsWhenClosed) {
     EXPECT_EQ(256, icon.height);
 
     ASSERT_TRUE(client.Close(window)) << "the window does not take WM_DELETE_WINDOW";
-    EXPECT_EQ(0, chronex.Wait(10000));
+    EXPECT_EQ(0, chronex.Wait(programEndedMs));
 }
 
 } // namespace

@@ -9,6 +9,12 @@
 
 inline const std::string dialogTitle = "Chronex v1.08";
 
+// How long a window may take to appear, and a program to end: generous, since a sanitizer
+// build on a loaded machine is many times slower than usual; a passing test waits no longer
+// than it must.
+constexpr int windowShownMs = 90000;
+constexpr int programEndedMs = 60000;
+
 struct StartedProgram {
     pid_t pid = -1;
     ~StartedProgram() {

@@ -98,14 +98,14 @@ TEST_P(SecureEnvironmentTest, PlantedStylePluginIsLoadedOnlyWhereExpected) {
     StartedProgram chronex{StartProgram(argv, environment)};
     ASSERT_GT(chronex.pid, 0);
     XClient client(x.Display());
-    const xcb_window_t window = client.WaitForWindow(dialogTitle, 20000);
+    const xcb_window_t window = client.WaitForWindow(dialogTitle, windowShownMs);
     ASSERT_NE(XCB_WINDOW_NONE, window) << "no window titled \"" << dialogTitle << "\"";
 
     EXPECT_EQ(c.secure ? 1 : 0, SecureExecution(chronex.pid));
     EXPECT_EQ(c.expectLoaded, fs::exists(marker));
 
     ASSERT_TRUE(client.Close(window));
-    EXPECT_EQ(0, chronex.Wait(10000));
+    EXPECT_EQ(0, chronex.Wait(programEndedMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(

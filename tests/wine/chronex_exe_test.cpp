@@ -36,10 +36,23 @@ protected:
         pid = StartProgram({CHRONEX_WINE_RUNNER, program.string()}, {"DISPLAY=" + x.Display()});
         ASSERT_GT(pid, 0);
     }
+    // Generous: Wine's end and its wineserver's take many seconds on a loaded machine.
     int Wait() {
-        const int status = WaitProgram(pid, 30000);
+        const int status = WaitProgram(pid, 120000);
         pid = -1;
         return status;
+    }
+    // Asks the window to close until it has gone. Wine passes the request on only while the
+    // dialog is enabled, which it is not yet for a moment after its window is mapped, nor for
+    // a moment after a message box of its own.
+    static bool CloseUntilGone(XClient& client, xcb_window_t window, const std::string& title) {
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            if (!client.Close(window))
+                return false;
+            if (client.WaitForWindows(title, 0, 2000).empty())
+                return true;
+        }
+        return false;
     }
 
     XvfbServer x;
@@ -51,7 +64,7 @@ TEST_F(ChronexExeTest, ShowsTheDialogAndEndsWithStatusZeroWhenClosed) {
     XClient client(x.Display());
     const xcb_window_t dialog = client.WaitForWindow("Chronex v1.08", startMs);
     ASSERT_NE(XCB_WINDOW_NONE, dialog) << "no window \"Chronex v1.08\"";
-    ASSERT_TRUE(client.Close(dialog));
+    EXPECT_TRUE(CloseUntilGone(client, dialog, "Chronex v1.08"));
     EXPECT_EQ(0, Wait());
 }
 
@@ -71,19 +84,13 @@ TEST_F(ChronexExeTest, ARenamedCopyCaptionsItsMessageBoxWithItsName) {
     ASSERT_TRUE(client.Focus(dialog));
     for (uint32_t key : {keyTab, keyTab, keyBackSpace, keyReturn})
         ASSERT_TRUE(client.PressKey(key));
-    const xcb_window_t box = client.WaitForWindow("Uhrwerk", 20000);
+    const xcb_window_t box = client.WaitForWindow("Uhrwerk", 60000);
     EXPECT_NE(XCB_WINDOW_NONE, box) << "no message box captioned \"Uhrwerk\"";
 
     if (box != XCB_WINDOW_NONE) {
         ASSERT_TRUE(client.Close(box));
     }
-    // The dialog takes no close while it is disabled, which lasts a moment beyond the box.
-    bool closed = false;
-    for (int attempt = 0; attempt < 10 && !closed; ++attempt) {
-        ASSERT_TRUE(client.Close(dialog));
-        closed = client.WaitForWindows("Chronex v1.08", 0, 1000).empty();
-    }
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(CloseUntilGone(client, dialog, "Chronex v1.08"));
     EXPECT_EQ(0, Wait());
     fs::remove_all(dir);
 }
