@@ -9,8 +9,12 @@
 
 namespace sys {
 
-// Reads the real-time clock in UTC, to the millisecond.
-void GetSystemTime(SYSTEMTIME* time);
+// Reads the real-time clock in UTC as precisely as the system keeps it (to the 100 ns tick).
+void GetSystemTimePreciseAsFileTime(FILETIME* time);
+// recv on a datagram socket, which also gives the datagram's arrival by the clock above: the
+// kernel's receive time where the system keeps one, else the clock read just before the
+// datagram is taken.
+int RecvWithArrival(winsock::SOCKET s, char* buffer, int length, FILETIME* arrival);
 // Sets the real-time clock. FALSE, the clock unchanged, without the system-time privilege
 // (ERROR_PRIVILEGE_NOT_HELD) or for a field out of range (ERROR_INVALID_PARAMETER).
 BOOL SetSystemTime(const SYSTEMTIME* time);

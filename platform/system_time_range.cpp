@@ -22,6 +22,15 @@ std::int64_t DaysFromCivil(int year, int month, int day) {
     return std::int64_t(era) * 146097 + dayOfEra - 719468;
 }
 
+constexpr std::int64_t ticksPerSecond = 10000000;
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr std::int64_t secondsFrom1601To1970 = 11644473600;
+
+FILETIME FileTimeFromTicks(std::int64_t ticks) {
+    const auto value = static_cast<std::uint64_t>(ticks);
+    return FILETIME{static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+}
+
 } // namespace
 
 bool IsValidSystemTime(const SYSTEMTIME& t) {
@@ -43,4 +52,16 @@ SYSTEMTIME SystemTimeFromClock(const timespec& reading) {
         static_cast<WORD>(utc.tm_wday),        static_cast<WORD>(utc.tm_mday),
         static_cast<WORD>(utc.tm_hour),        static_cast<WORD>(utc.tm_min),
         static_cast<WORD>(utc.tm_sec),         static_cast<WORD>(reading.tv_nsec / 1000000)};
+}
+
+FILETIME FileTimeFromClock(const timespec& reading) {
+    return FileTimeFromTicks((std::int64_t(reading.tv_sec) + secondsFrom1601To1970) *
+                                 ticksPerSecond +
+                             reading.tv_nsec / 100);
+}
+
+FILETIME FileTimeFromSystemTime(const SYSTEMTIME& time) {
+    return FileTimeFromTicks((SecondsSinceUnixEpoch(time) + secondsFrom1601To1970) *
+                                 ticksPerSecond +
+                             std::int64_t(time.wMilliseconds) * 10000);
 }

@@ -1,8 +1,9 @@
 #include "sntp/client.h"
 
+#include "platform/system_calls.h"
 #include "sntp/packet.h"
 #include "sntp/socket.h"
-#include "sntp/transmit_time.h"
+#include "sntp/transmit_cookie.h"
 
 namespace {
 
@@ -46,21 +47,23 @@ BOOL CSNTPClient::QueryServer(const std::wstring& host, SNTPResponse& response) 
     if (!socket.Connect(host))
         return Fail(socket);
 
-    CSNTPTimestamp sent;
-    if (!UnpredictableTransmitTime(sent))
+    CSNTPTimestamp cookie;
+    if (!RandomTransmitCookie(cookie))
         return Fail(socket);
-    const SNTPRequest request = BuildRequest(sent);
+    const SNTPRequest request = BuildRequest(cookie);
+    // T1 as close to the datagram's departure as the program can read it.
+    const CSNTPTimestamp sent = CSNTPTimestamp::Now();
     if (winsock::send(socket.Handle(), reinterpret_cast<const char*>(request.data()),
                       int(request.size()), 0) == SOCKET_ERROR)
         return Fail(socket);
 
     if (!WaitReadable(socket, m_timeoutMs))
         return FailWith(socket, WSAETIMEDOUT);
-    response.destinationTime = CSNTPTimestamp::Now();
 
     SNTPReplyBuffer reply{};
-    int received =
-        winsock::recv(socket.Handle(), reinterpret_cast<char*>(reply.data()), int(reply.size()), 0);
+    FILETIME arrival{};
+    int received = sys::RecvWithArrival(socket.Handle(), reinterpret_cast<char*>(reply.data()),
+                                        int(reply.size()), &arrival);
     if (received == 0)
         return Fail(socket);
     if (received == SOCKET_ERROR) {
@@ -68,12 +71,13 @@ BOOL CSNTPClient::QueryServer(const std::wstring& host, SNTPResponse& response) 
             return Fail(socket);
         received = int(reply.size()); // a longer datagram: its first bytes are here
     }
-    if (!IsValidReply(reply, std::size_t(received), sent))
+    if (!IsValidReply(reply, std::size_t(received), cookie))
         return FailWith(socket, replyRefusedError);
 
     response.leapIndicator = LeapIndicator(reply);
     response.stratum = Stratum(reply);
-    response.originateTime = TimestampAt(reply, originateOffset);
+    response.originateTime = sent;
+    response.destinationTime = CSNTPTimestamp::FromFileTime(arrival);
     response.receiveTime = TimestampAt(reply, receiveOffset);
     response.transmitTime = TimestampAt(reply, transmitOffset);
     response.serverAddress = socket.PeerAddress();

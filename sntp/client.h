@@ -10,10 +10,10 @@
 struct SNTPResponse {
     int leapIndicator;
     int stratum;
-    CSNTPTimestamp originateTime;   // T1: our request's transmit time, echoed
+    CSNTPTimestamp originateTime;   // T1: our request's departure, by our clock
     CSNTPTimestamp receiveTime;     // T2: the request's arrival at the server
     CSNTPTimestamp transmitTime;    // T3: the reply's departure from the server
-    CSNTPTimestamp destinationTime; // T4: the reply's arrival here
+    CSNTPTimestamp destinationTime; // T4: the reply's arrival here, by our clock
     double roundTripDelay;          // seconds
     double localClockOffset;        // seconds to add to the local clock
     std::uint32_t serverAddress;    // the IPv4 address asked, in network order

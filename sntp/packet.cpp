@@ -20,11 +20,11 @@ void PutWord(std::uint8_t* bytes, std::uint32_t word) {
 
 } // namespace
 
-SNTPRequest BuildRequest(CSNTPTimestamp transmit) {
+SNTPRequest BuildRequest(CSNTPTimestamp cookie) {
     SNTPRequest request{};
     request[0] = clientRequestByte;
-    PutWord(&request[transmitOffset], transmit.Seconds());
-    PutWord(&request[transmitOffset + 4], transmit.Fraction());
+    PutWord(&request[transmitOffset], cookie.Seconds());
+    PutWord(&request[transmitOffset + 4], cookie.Fraction());
     return request;
 }
 
@@ -40,11 +40,12 @@ CSNTPTimestamp TimestampAt(const SNTPReplyBuffer& reply, std::size_t offset) {
     return CSNTPTimestamp(WordAt(&reply[offset]), WordAt(&reply[offset + 4]));
 }
 
-bool IsValidReply(const SNTPReplyBuffer& reply, std::size_t received, CSNTPTimestamp requestSent) {
+bool IsValidReply(const SNTPReplyBuffer& reply, std::size_t received, CSNTPTimestamp cookie) {
     const int stratum = Stratum(reply);
+    const CSNTPTimestamp receive = TimestampAt(reply, receiveOffset);
+    const CSNTPTimestamp transmit = TimestampAt(reply, transmitOffset);
     return received >= sntpHeaderSize && (reply[0] & 0x07) == serverMode && stratum >= 1 &&
-           stratum <= 15 && LeapIndicator(reply) != leapUnsynchronised &&
-           TimestampAt(reply, transmitOffset).Value() != 0 &&
-           TimestampAt(reply, receiveOffset).Value() != 0 &&
-           TimestampAt(reply, originateOffset) == requestSent;
+           stratum <= 15 && LeapIndicator(reply) != leapUnsynchronised && transmit.Value() != 0 &&
+           receive.Value() != 0 && CSNTPTimestamp::Difference(transmit, receive) >= 0.0 &&
+           TimestampAt(reply, originateOffset) == cookie;
 }

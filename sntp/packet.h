@@ -15,13 +15,15 @@ inline constexpr std::size_t sntpReplyBufferSize = 68;
 using SNTPRequest = std::array<std::uint8_t, sntpHeaderSize>;
 using SNTPReplyBuffer = std::array<std::uint8_t, sntpReplyBufferSize>;
 
-// Leap indicator 0, version 3, mode 3 (client); the transmit time in bytes 40 to 47.
-SNTPRequest BuildRequest(CSNTPTimestamp transmit);
+// Leap indicator 0, version 3, mode 3 (client); the transmit field, bytes 40 to 47, holds the
+// cookie the reply must echo.
+SNTPRequest BuildRequest(CSNTPTimestamp cookie);
 
 // The client checks: at least a header received, mode 4 (server), stratum 1 to 15, leap
-// indicator not 3 (unsynchronised), a transmit and a receive time, and the originate time
-// echoing all 64 bits of the request's transmit time.
-bool IsValidReply(const SNTPReplyBuffer& reply, std::size_t received, CSNTPTimestamp requestSent);
+// indicator not 3 (unsynchronised), a transmit and a receive time, the reply not sent before
+// the request arrived (transmit not before receive), and the originate time echoing all 64
+// bits of the request's cookie.
+bool IsValidReply(const SNTPReplyBuffer& reply, std::size_t received, CSNTPTimestamp cookie);
 
 int LeapIndicator(const SNTPReplyBuffer& reply);
 int Stratum(const SNTPReplyBuffer& reply);

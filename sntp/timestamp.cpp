@@ -11,6 +11,9 @@ constexpr double fractionToMilliseconds = 1000 / 4294967295.0;
 constexpr double fractionToSeconds = 1 / 4294967295.0;
 constexpr double secondsToFraction = 4294967295.0;
 constexpr std::uint64_t eraLength = std::uint64_t(1) << 32;
+constexpr std::uint64_t ticksPerSecond = 10000000;
+// 1601-01-01, where the 100 ns ticks count from, to 1900-01-01: 109207 days.
+constexpr std::uint64_t secondsFrom1601To1900 = 9435484800;
 
 // entry[ms] = ms × 2^32 / 1000, rounded to nearest, so Now needs no division.
 constexpr std::array<std::uint32_t, 1000> MakeMillisecondTable() {
@@ -66,6 +69,12 @@ std::uint64_t WholeSecondsModuloEra(double magnitude) {
     return shift >= 32 ? 0 : (mantissa << shift) & 0xFFFFFFFFu;
 }
 
+// Seconds since 1900 as the clock is set: counts below 2^31 read as era 1 (2036-02-07 06:28:16
+// onward), so a wrapped count never means a date before 2036.
+std::uint64_t SecondsForClock(CSNTPTimestamp t) {
+    return (t.Seconds() < 0x80000000u ? eraLength : 0) + t.Seconds();
+}
+
 // Seconds in a non-negative difference of two timestamps.
 double Magnitude(std::uint64_t difference) {
     const CSNTPTimestamp d(difference);
@@ -75,8 +84,21 @@ double Magnitude(std::uint64_t difference) {
 } // namespace
 
 CSNTPTimestamp CSNTPTimestamp::Now() {
-    SYSTEMTIME t;
-    sys::GetSystemTime(&t);
+    FILETIME now;
+    sys::GetSystemTimePreciseAsFileTime(&now);
+    return FromFileTime(now);
+}
+
+CSNTPTimestamp CSNTPTimestamp::FromFileTime(const FILETIME& time) {
+    const std::uint64_t ticks = std::uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+    const std::uint64_t seconds = ticks / ticksPerSecond - secondsFrom1601To1900;
+    const std::uint64_t fraction = ((ticks % ticksPerSecond << 32) + ticksPerSecond / 2) /
+                                   ticksPerSecond; // below 2^32: the remainder is below 10^7
+    // The low 32 bits of the count: era 0 wraps to 0 at 2036-02-07 06:28:16.
+    return CSNTPTimestamp(static_cast<std::uint32_t>(seconds), std::uint32_t(fraction));
+}
+
+CSNTPTimestamp CSNTPTimestamp::FromSystemTime(const SYSTEMTIME& t) {
     const std::int64_t year = t.wMonth <= 2 ? t.wYear - 1 : t.wYear;
     const std::int64_t monthTerm = (153 * t.wMonth - 457 + (t.wMonth <= 2 ? 1836 : 0)) / 5;
     const std::int64_t c = year / 100;
@@ -97,13 +119,18 @@ double CSNTPTimestamp::Difference(CSNTPTimestamp a, CSNTPTimestamp b) {
     return Magnitude(forward);
 }
 
+double CSNTPTimestamp::ClockDifference(CSNTPTimestamp a, CSNTPTimestamp b) {
+    const std::int64_t seconds =
+        std::int64_t(SecondsForClock(a)) - std::int64_t(SecondsForClock(b));
+    return double(seconds) + (double(a.Fraction()) - double(b.Fraction())) * fractionToSeconds;
+}
+
 SYSTEMTIME CSNTPTimestamp::ToSystemTime() const {
     return BreakDown(Seconds(), Fraction());
 }
 
 SYSTEMTIME CSNTPTimestamp::ToSystemTimeForClock() const {
-    const std::uint64_t era = Seconds() < 0x80000000u ? eraLength : 0;
-    return BreakDown(era + Seconds(), Fraction());
+    return BreakDown(SecondsForClock(*this), Fraction());
 }
 
 CSNTPTimestamp CSNTPTimestamp::AddSeconds(double x) const {

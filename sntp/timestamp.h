@@ -18,10 +18,16 @@ public:
     constexpr std::uint32_t Seconds() const { return std::uint32_t(m_value >> 32); }
     constexpr std::uint32_t Fraction() const { return std::uint32_t(m_value); }
 
-    // The system's UTC clock, to the millisecond.
+    // The system's UTC clock, as precisely as it is kept (to the 100 ns tick).
     static CSNTPTimestamp Now();
+    // The calendar record's instant, its millisecond by a table of exact fractions.
+    static CSNTPTimestamp FromSystemTime(const SYSTEMTIME& time);
+    // The instant of 100 ns ticks since 1601, the fraction rounded to the nearest.
+    static CSNTPTimestamp FromFileTime(const FILETIME& time);
     // a − b in seconds, for instants less than 68 years apart, across an era's end too.
     static double Difference(CSNTPTimestamp a, CSNTPTimestamp b);
+    // a − b in seconds, each read as ToSystemTimeForClock reads it, however far apart.
+    static double ClockDifference(CSNTPTimestamp a, CSNTPTimestamp b);
 
     // The calendar record, reading the count as era 0.
     SYSTEMTIME ToSystemTime() const;

@@ -35,6 +35,11 @@ BOOL SetClockWithPrivilege(const CSNTPTimestamp& newTime) {
     return set;
 }
 
+// The time the clock is set to: the clock now, moved by the offset.
+CSNTPTimestamp SetTarget(CSNTPTimestamp now, double localClockOffset) {
+    return now.AddSeconds(localClockOffset);
+}
+
 std::wstring SuccessTextNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -51,8 +56,13 @@ std::wstring SynchroniseClock(const std::wstring& server) {
         return RetrieveFailureText(GetLastError());
 
     // Computed once, before the privilege work, whose duration is not added.
-    const CSNTPTimestamp newTime = CSNTPTimestamp::Now().AddSeconds(response.localClockOffset);
+    const CSNTPTimestamp newTime = SetTarget(CSNTPTimestamp::Now(), response.localClockOffset);
     if (!SetClockWithPrivilege(newTime))
         return SetFailureText();
     return SuccessTextNow();
+}
+
+double ClockMove(double localClockOffset) {
+    const CSNTPTimestamp now = CSNTPTimestamp::Now();
+    return CSNTPTimestamp::ClockDifference(SetTarget(now, localClockOffset), now);
 }

@@ -7,3 +7,8 @@
 
 // server: a host name or dotted IPv4 address, already trimmed and not empty.
 std::wstring SynchroniseClock(const std::wstring& server);
+
+// How far a synchronisation would move the clock for a measured offset, in seconds: the offset
+// itself, but for a clock more than 68 years from the server's, where the offset is modulo
+// 2^32 s and the move is what the clock is set to less what it reads.
+double ClockMove(double localClockOffset);

@@ -83,6 +83,8 @@ int Query(const std::wstring& server, bool json) {
         std::fputs(QueryFailure(Narrow(server), GetLastError()).c_str(), stderr);
         return 1;
     }
+    // The offset as a synchronisation would apply it.
+    response.localClockOffset = ClockMove(response.localClockOffset);
     const bool kept = ClockKeptByTimeService();
     const std::string answer =
         json ? QueryJson(server, response, kept) : QueryReport(Narrow(server), response, kept);

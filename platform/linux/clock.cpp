@@ -6,10 +6,10 @@
 
 namespace sys {
 
-void GetSystemTime(SYSTEMTIME* time) {
+void GetSystemTimePreciseAsFileTime(FILETIME* time) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    *time = SystemTimeFromClock(now);
+    *time = FileTimeFromClock(now);
 }
 
 BOOL SetSystemTime(const SYSTEMTIME* time) {

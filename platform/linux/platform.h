@@ -120,6 +120,12 @@ struct SYSTEMTIME {
     WORD wMilliseconds;
 };
 
+// A UTC instant in 100-nanosecond ticks since 1601-01-01 00:00:00, low half first.
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+
 // ---- Process token and the system-time privilege ---------------------------------------------
 
 struct LUID {

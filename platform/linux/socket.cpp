@@ -48,7 +48,14 @@ SOCKET socket(int family, int type, int protocol) {
     if (!started)
         return Fail(WSANOTINITIALISED);
     int s = ::socket(family, type | SOCK_CLOEXEC, protocol);
-    return s < 0 ? FailWithErrno() : s;
+    if (s < 0)
+        return FailWithErrno();
+    // The kernel notes each datagram's arrival, for RecvWithArrival; without it that reads the
+    // clock instead.
+    const int on = 1;
+    if (type == SOCK_DGRAM)
+        ::setsockopt(s, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+    return s;
 }
 
 int connect(SOCKET s, const sockaddr* address, socklen_t length) {
@@ -60,17 +67,21 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
     return sent < 0 ? FailDatagramWithErrno() : static_cast<int>(sent);
 }
 
-int recv(SOCKET s, char* buffer, int length, int flags) {
-    iovec part{buffer, static_cast<size_t>(length)};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
+int ReceiveMessage(SOCKET s, msghdr& message, int flags) {
     ssize_t received = ::recvmsg(s, &message, flags);
     if (received < 0)
         return FailDatagramWithErrno();
     if (message.msg_flags & MSG_TRUNC)
         return Fail(WSAEMSGSIZE);
     return static_cast<int>(received);
+}
+
+int recv(SOCKET s, char* buffer, int length, int flags) {
+    iovec part{buffer, static_cast<size_t>(length)};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    return ReceiveMessage(s, message, flags);
 }
 
 int closesocket(SOCKET s) {

@@ -2,8 +2,8 @@
 
 namespace sys {
 
-void GetSystemTime(SYSTEMTIME* time) {
-    ::GetSystemTime(time);
+void GetSystemTimePreciseAsFileTime(FILETIME* time) {
+    ::GetSystemTimePreciseAsFileTime(time);
 }
 
 BOOL SetSystemTime(const SYSTEMTIME* time) {

@@ -12,16 +12,25 @@ FakePlatform& Fake() {
 
 namespace sys {
 
-void GetSystemTime(SYSTEMTIME* time) {
+void GetSystemTimePreciseAsFileTime(FILETIME* time) {
     FakePlatform& f = Fake();
     if (f.readings.empty()) {
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
-        *time = SystemTimeFromClock(now);
+        *time = FileTimeFromClock(now);
         return;
     }
-    *time = f.readings[std::min(f.nextReading, f.readings.size() - 1)];
+    *time = FileTimeFromSystemTime(f.readings[std::min(f.nextReading, f.readings.size() - 1)]);
     ++f.nextReading;
+    const std::uint64_t ticks =
+        (std::uint64_t(time->dwHighDateTime) << 32 | time->dwLowDateTime) + f.extraTicks;
+    *time = FILETIME{DWORD(ticks), DWORD(ticks >> 32)};
+}
+
+// As Windows does it: the clock read, then the datagram taken.
+int RecvWithArrival(winsock::SOCKET s, char* buffer, int length, FILETIME* arrival) {
+    GetSystemTimePreciseAsFileTime(arrival);
+    return winsock::recv(s, buffer, length, 0);
 }
 
 BOOL SetSystemTime(const SYSTEMTIME* time) {

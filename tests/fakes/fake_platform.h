@@ -8,9 +8,11 @@
 #include <vector>
 
 struct FakePlatform {
-    // GetSystemTime returns these in turn, repeating the last; the real clock when empty.
+    // The clock reads these in turn, repeating the last, each extraTicks (100 ns each) past its
+    // millisecond; the real clock when empty.
     std::vector<SYSTEMTIME> readings;
     std::size_t nextReading = 0;
+    DWORD extraTicks = 0;
 
     DWORD openTokenError = ERROR_SUCCESS; // OpenProcessToken fails with it when set
     bool lookupFails = false;
@@ -19,6 +21,10 @@ struct FakePlatform {
     bool privilegeRaised = false;
 
     bool randomFails = false; // FillRandom fails as a broken random source would
+    // FillRandom hands out these bytes in turn, starting again after the last; the system's
+    // random source when empty.
+    std::vector<unsigned char> randomBytes;
+    std::size_t nextRandomByte = 0;
 
     std::vector<std::string> calls;
     std::vector<SYSTEMTIME> clockSets; // records the clock call accepted

@@ -1,10 +1,45 @@
 #include "chrony_server.h"
+#include "scripted_server.h"
 #include "sntp/client.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
+
+// A server on this machine's clock can be no further from it than half the round trip: the
+// request arrives after it left, the reply after it was sent. So the delay is never negative,
+// and the offset's error is at most half the delay, plus what the stamps' rounding adds.
+void ExpectWithinHalfTheDelay(const SNTPResponse& r, double serverAhead, double rounding) {
+    EXPECT_GE(r.roundTripDelay, 0.0);
+    EXPECT_LE(std::fabs(r.localClockOffset - serverAhead), r.roundTripDelay / 2 + rounding)
+        << "offset " << r.localClockOffset << " s, delay " << r.roundTripDelay << " s";
+}
+
+// The request's arrival and the reply's departure by this machine's clock, hold seconds apart.
+ScriptedServer::Script AnswerAfter(double hold) {
+    return [hold](const Datagram& request) {
+        const CSNTPTimestamp received = CSNTPTimestamp::Now();
+        while (CSNTPTimestamp::Difference(CSNTPTimestamp::Now(), received) < hold) {
+        }
+        return std::optional<Datagram>(ServerReply(request, received, received.AddSeconds(hold)));
+    };
+}
+
+TEST(ExchangeTest, TheDelayIsNeverNegativeAndTheOffsetWithinHalfOfIt) {
+    winsock::WSADATA data;
+    ASSERT_EQ(0, winsock::WSAStartup(MAKEWORD(2, 2), &data));
+    for (const double hold : {0.0, 0.000001, 0.01}) {
+        SCOPED_TRACE(hold);
+        ScriptedServer server("127.0.2.3", AnswerAfter(hold));
+        for (int i = 0; i < 50; ++i) {
+            SNTPResponse response{};
+            ASSERT_TRUE(CSNTPClient().QueryServer(L"127.0.2.3", response)) << GetLastError();
+            // T3 is written as T2 plus the hold: within a fraction of the instant.
+            ExpectWithinHalfTheDelay(response, 0.0, 1e-9);
+        }
+    }
+}
 
 class ChronyQueryTest : public testing::Test {
 protected:
@@ -21,10 +56,12 @@ TEST_F(ChronyQueryTest, AnswersLikeAServerWithOurClock) {
     ASSERT_TRUE(CSNTPClient().QueryServer(L"127.0.2.1", response)) << GetLastError();
     EXPECT_EQ(8, response.stratum);
     EXPECT_EQ(0, response.leapIndicator);
-    // Our clock reads whole milliseconds: offset and delay are good to about one.
-    EXPECT_LT(std::fabs(response.localClockOffset), 0.002);
-    EXPECT_LT(std::fabs(response.roundTripDelay), 0.005);
     EXPECT_GE(CSNTPTimestamp::Difference(response.transmitTime, response.receiveTime), 0.0);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(CSNTPClient().QueryServer(L"127.0.2.1", response)) << GetLastError();
+        // chronyd's stamps carry random bits below its clock's precision, a few tens of ns.
+        ExpectWithinHalfTheDelay(response, 0.0, 1e-6);
+    }
 }
 
 TEST_F(ChronyQueryTest, MeasuresTheOffsetOfAShiftedServer) {
@@ -38,7 +75,8 @@ TEST_F(ChronyQueryTest, MeasuresTheOffsetOfAShiftedServer) {
         ASSERT_TRUE(chrony.Ready()) << chrony.Log();
         SNTPResponse response{};
         ASSERT_TRUE(CSNTPClient().QueryServer(L"127.0.2.2", response)) << GetLastError();
-        EXPECT_NEAR(c.seconds, response.localClockOffset, 0.002);
+        // libfaketime shifts chronyd's clock to the microsecond.
+        ExpectWithinHalfTheDelay(response, c.seconds, 2e-6);
     }
 }
 

@@ -83,8 +83,7 @@ TEST(ClockPrivilegeTest, WithoutTheRightNothingMovesTheClock) {
             return 1;
         sys::CloseHandle(token);
 
-        SYSTEMTIME now;
-        sys::GetSystemTime(&now);
+        const SYSTEMTIME now = CSNTPTimestamp::Now().ToSystemTimeForClock();
         if (sys::SetSystemTime(&now) || GetLastError() != ERROR_PRIVILEGE_NOT_HELD)
             return 2;
 

@@ -7,15 +7,13 @@
 #include <clocale>
 #include <gtest/gtest.h>
 #include <random>
-#include <set>
 #include <thread>
 
 namespace {
 
-// The server's clock 10 s ahead; it takes half a second to answer.
+// The server's clock 10 s ahead of the stand-in clock; it takes half a second to answer.
 std::optional<Datagram> TenSecondsAhead(const Datagram& request) {
-    const CSNTPTimestamp sent = RequestTransmit(request);
-    return ServerReply(request, sent.AddSeconds(10), sent.AddSeconds(10.5));
+    return ServerReply(request, clockStamp.AddSeconds(10), clockStamp.AddSeconds(10.5));
 }
 
 class ClientTest : public FakeClockTest {
@@ -31,30 +29,19 @@ protected:
     SNTPResponse response{};
 };
 
-// The first fraction of the clock reading's millisecond (500) and the first of the next.
-constexpr std::uint32_t millisecondStart = 2147483648u;
-constexpr std::uint32_t nextMillisecondStart = 2151778616u;
-
-TEST_F(ClientTest, EachRequestCarriesTheClockReadingAndUnpredictableBitsWithinItsMillisecond) {
+TEST_F(ClientTest, EachRequestCarriesSixtyFourRandomBitsAndNothingOfTheClock) {
     ScriptedServer server("127.0.1.1", TenSecondsAhead);
-    std::set<std::uint32_t> fractions;
-    for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(Query(L"127.0.1.1"));
-    ASSERT_EQ(20u, server.Requests().size());
-    for (const Datagram& request : server.Requests()) {
-        Datagram fixed = request;
-        std::fill(fixed.begin() + 44, fixed.end(), 0);
+    Fake().randomBytes = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
+                          0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10};
+    ASSERT_TRUE(Query(L"127.0.1.1"));
+    ASSERT_TRUE(Query(L"127.0.1.1"));
+    ASSERT_EQ(2u, server.Requests().size());
+    for (std::size_t i = 0; i < 2; ++i) {
         Datagram expected(48, 0);
         expected[0] = 0x1B;
-        const std::uint8_t seconds[] = {0xE1, 0xF0, 0xB9, 0xB0};
-        std::copy(std::begin(seconds), std::end(seconds), expected.begin() + 40);
-        EXPECT_EQ(expected, fixed);
-        const std::uint32_t fraction = RequestTransmit(request).Fraction();
-        EXPECT_GE(fraction, millisecondStart);
-        EXPECT_LT(fraction, nextMillisecondStart);
-        fractions.insert(fraction);
+        std::copy_n(Fake().randomBytes.begin() + std::ptrdiff_t(8 * i), 8, expected.begin() + 40);
+        EXPECT_EQ(expected, server.Requests()[i]) << "request " << i;
     }
-    EXPECT_GE(fractions.size(), 19u); // 22 random bits: a repeat is rare, two are not seen
 }
 
 TEST_F(ClientTest, RecordFromRepliesOfEveryAcceptedLength) {
@@ -66,18 +53,17 @@ TEST_F(ClientTest, RecordFromRepliesOfEveryAcceptedLength) {
             return reply;
         });
         ASSERT_TRUE(Query(L"127.0.1.2"));
-        const CSNTPTimestamp sent = RequestTransmit(server.Requests().at(0));
         EXPECT_EQ(0, response.leapIndicator);
         EXPECT_EQ(2, response.stratum);
-        EXPECT_EQ(sent, response.originateTime);
-        EXPECT_EQ(sent.AddSeconds(10), response.receiveTime);
-        EXPECT_EQ(sent.AddSeconds(10.5), response.transmitTime);
+        // T1 and T4 are our own clock's, whatever the cookie.
+        EXPECT_EQ(clockStamp, response.originateTime);
+        EXPECT_EQ(clockStamp.AddSeconds(10), response.receiveTime);
+        EXPECT_EQ(clockStamp.AddSeconds(10.5), response.transmitTime);
         EXPECT_EQ(clockStamp, response.destinationTime);
         EXPECT_EQ(htonl(0x7f000102), response.serverAddress); // 127.0.1.2
-        // T1 lies up to a millisecond after the reading that stamps T4.
-        const double early = CSNTPTimestamp::Difference(sent, clockStamp);
-        EXPECT_NEAR(10.25 + early / 2, response.localClockOffset, 1e-9);
-        EXPECT_NEAR(-0.5 - early, response.roundTripDelay, 1e-9);
+        // The stand-in clock stands still while the server takes half a second.
+        EXPECT_NEAR(10.25, response.localClockOffset, 1e-9);
+        EXPECT_NEAR(-0.5, response.roundTripDelay, 1e-9);
     }
 }
 
@@ -103,7 +89,12 @@ TEST_F(ClientTest, RefusesRepliesThatAreNoAnswerToTheRequest) {
         {"leap 3", [](Datagram& d) { d[0] |= 0xC0; }},
         {"zero transmit", [](Datagram& d) { std::fill(d.begin() + 40, d.begin() + 48, 0); }},
         {"zero receive", [](Datagram& d) { std::fill(d.begin() + 32, d.begin() + 40, 0); }},
-        {"originate of the millisecond only", [](Datagram& d) { PutStamp(d, 24, clockStamp); }},
+        // Sent before it was received: measured on a server so scripted, an hour's reply moved
+        // the clock by half an hour.
+        {"transmit before receive",
+         [](Datagram& d) { PutStamp(d, 32, clockStamp.AddSeconds(10.5 + 3600)); }},
+        // What the originate held before it was a random cookie: the clock's reading.
+        {"originate of the clock reading", [](Datagram& d) { PutStamp(d, 24, clockStamp); }},
         {"originate mismatch", [](Datagram& d) { d[31] ^= 1; }},
         {"all zero", [](Datagram& d) { std::fill(d.begin(), d.end(), 0); }},
     };

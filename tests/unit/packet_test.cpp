@@ -1,7 +1,5 @@
-#include "fake_platform.h"
 #include "sntp/client.h"
 #include "sntp/packet.h"
-#include "sntp/transmit_time.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +18,11 @@ SNTPReplyBuffer GoodReply() {
     return reply;
 }
 
-TEST(PacketTest, RequestCarriesTheClockReading) {
-    Fake().readings = {{2020, 2, 5, 14, 6, 16, 16, 500}};
-    const SNTPRequest request = BuildRequest(CSNTPTimestamp::Now());
-    Fake().Reset();
-
+TEST(PacketTest, RequestCarriesTheCookieInItsTransmitField) {
+    const SNTPRequest request = BuildRequest(CSNTPTimestamp(0xE1F0B9B080000001u));
     SNTPRequest expected{};
     expected[0] = 0x1B;
-    const std::uint8_t transmit[] = {0xE1, 0xF0, 0xB9, 0xB0, 0x80, 0x00, 0x00, 0x00};
+    const std::uint8_t transmit[] = {0xE1, 0xF0, 0xB9, 0xB0, 0x80, 0x00, 0x00, 0x01};
     std::copy(std::begin(transmit), std::end(transmit), expected.begin() + 40);
     EXPECT_EQ(expected, request);
 }
@@ -56,6 +51,9 @@ TEST(PacketTest, ReplyChecks) {
         {"stratum 16", 1, 16, 48, false},
         {"zero transmit", 40, 0, 48, false},
         {"zero receive", 32, 0, 48, false},
+        {"transmit a second before receive", 35, 1, 48, false},
+        {"transmit a fraction before receive", 39, 1, 48, false},
+        {"transmit a fraction after receive", 47, 1, 48, true},
         {"originate mismatch", 31, 1, 48, false},
     };
     for (const auto& c : cases) {
@@ -63,26 +61,6 @@ TEST(PacketTest, ReplyChecks) {
         reply[c.byte] = c.value;
         EXPECT_EQ(c.valid, IsValidReply(reply, c.received, sent)) << c.name;
     }
-}
-
-TEST(PacketTest, TransmitTimeStaysWithinTheClockReadingsMillisecond) {
-    Fake().readings.resize(1);
-    for (WORD ms = 0; ms < 1000; ++ms) {
-        Fake().readings[0] = {2020, 2, 5, 14, 6, 16, 16, ms};
-        Fake().nextReading = 0;
-        const CSNTPTimestamp reading = CSNTPTimestamp::Now();
-        for (std::uint32_t random : {0u, 1u, 0x80000000u, 0xFFFFFFFFu}) {
-            const CSNTPTimestamp t = WithinMillisecond(reading, random);
-            ASSERT_EQ(reading.Seconds(), t.Seconds());
-            // The instant's millisecond, truncated: the one the clock read.
-            ASSERT_EQ(ms, std::uint64_t(t.Fraction()) * 1000 >> 32) << random;
-        }
-        // The whole millisecond is reachable: the bits span it.
-        const auto spread = CSNTPTimestamp::Difference(WithinMillisecond(reading, 0xFFFFFFFFu),
-                                                       WithinMillisecond(reading, 0));
-        ASSERT_NEAR(0.001, spread, 1e-8) << ms;
-    }
-    Fake().Reset();
 }
 
 TEST(PacketTest, AllZeroReplyIsRefused) {

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
+// The server's clock 10 s ahead of the stand-in clock.
 inline std::optional<Datagram> TenSecondsAhead(const Datagram& request) {
-    const CSNTPTimestamp sent = RequestTransmit(request);
-    return ServerReply(request, sent.AddSeconds(10), sent.AddSeconds(10));
+    return ServerReply(request, clockStamp.AddSeconds(10), clockStamp.AddSeconds(10));
 }
 
 class SynchroniseClockTest : public FakeClockTest {

@@ -27,6 +27,32 @@ TEST_F(SynchroniseClockTest, SetsTheClockByTheOffsetWithThePrivilegeRaisedAround
     EXPECT_FALSE(Fake().privilegeRaised);
 }
 
+TEST_F(SynchroniseClockTest, TheClockIsSetToTheNearestMillisecond) {
+    const struct {
+        WORD ms;
+        DWORD extraTicks; // 100 ns each beyond the millisecond
+        WORD setSecond, setMs;
+    } cases[] = {{500, 4000, 26, 500}, {500, 6000, 26, 501}, {999, 6000, 27, 0}};
+    server.reset();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extraTicks);
+        SYSTEMTIME reading = clockReading;
+        reading.wMilliseconds = c.ms;
+        Fake().Reset();
+        Fake().readings = {reading};
+        Fake().extraTicks = c.extraTicks;
+        // A server exactly 10 s ahead of our clock, to the tick.
+        const CSNTPTimestamp ahead = CSNTPTimestamp::Now().AddSeconds(10);
+        ScriptedServer exact("127.0.1.25", [ahead](const Datagram& request) {
+            return ServerReply(request, ahead, ahead);
+        });
+        Synchronise(L"127.0.1.25");
+        ASSERT_EQ(1u, Fake().clockSets.size());
+        EXPECT_EQ(c.setSecond, Fake().clockSets[0].wSecond);
+        EXPECT_EQ(c.setMs, Fake().clockSets[0].wMilliseconds);
+    }
+}
+
 TEST_F(SynchroniseClockTest, EveryWayTheClockCallCanBeDenied) {
     const struct {
         const char* name;
@@ -98,9 +124,18 @@ TEST_F(SynchroniseClockTest, FailedQueryReportsTheErrorAndLeavesTheClockAlone) {
     EXPECT_TRUE(Fake().calls.empty());
 }
 
+// A server whose clock is 10 s ahead of the stand-in clock's first reading.
+ScriptedServer::Script TenSecondsAheadOf(const SYSTEMTIME& reading) {
+    const CSNTPTimestamp ahead = CSNTPTimestamp::FromSystemTime(reading).AddSeconds(10);
+    return [ahead](const Datagram& request) { return ServerReply(request, ahead, ahead); };
+}
+
 TEST_F(SynchroniseClockTest, AWrappedCountNeverSetsADateBefore2036) {
     // Our clock and the server's both past the rollover: the counts are small.
+    server.reset();
     Fake().readings = {{2036, 2, 4, 7, 6, 28, 20, 0}};
+    std::optional<ScriptedServer> past(std::in_place, "127.0.1.20",
+                                       TenSecondsAheadOf(Fake().readings[0]));
     Synchronise();
     ASSERT_EQ(1u, Fake().clockSets.size());
     const SYSTEMTIME set = Fake().clockSets[0];
@@ -108,21 +143,47 @@ TEST_F(SynchroniseClockTest, AWrappedCountNeverSetsADateBefore2036) {
               (std::tuple{set.wYear, set.wMonth, set.wDay, set.wHour, set.wMinute, set.wSecond}));
 
     // Our clock just before the rollover, the server's just after.
+    past.reset();
     Fake().Reset();
     Fake().readings = {{2036, 2, 4, 7, 6, 28, 15, 0}};
+    ScriptedServer across("127.0.1.20", TenSecondsAheadOf(Fake().readings[0]));
     Synchronise();
     ASSERT_EQ(1u, Fake().clockSets.size());
     EXPECT_EQ(2036, Fake().clockSets[0].wYear);
     EXPECT_EQ(25, Fake().clockSets[0].wSecond);
 }
 
+TEST_F(SynchroniseClockTest, TheMoveOfAClockFarFromTheServerIsWhatASynchronisationDoes) {
+    // More than 68 years apart: the measured offset is the move modulo 2^32 s.
+    const SYSTEMTIME ours{2100, 1, 5, 1, 0, 0, 0, 0};
+    const SYSTEMTIME theirs{2026, 12, 2, 15, 12, 0, 0, 0};
+    server.reset();
+    Fake().readings = {ours};
+    ScriptedServer there("127.0.1.26", [&theirs](const Datagram& request) {
+        const CSNTPTimestamp stamp = CSNTPTimestamp::FromSystemTime(theirs);
+        return ServerReply(request, stamp, stamp);
+    });
+    SNTPResponse response{};
+    ASSERT_TRUE(CSNTPClient().QueryServer(L"127.0.1.26", response));
+    EXPECT_NEAR(double(SecondsSinceUnixEpoch(theirs) - SecondsSinceUnixEpoch(ours)),
+                ClockMove(response.localClockOffset), 1e-6);
+
+    Synchronise(L"127.0.1.26");
+    ASSERT_EQ(1u, Fake().clockSets.size());
+    const SYSTEMTIME set = Fake().clockSets[0];
+    EXPECT_EQ((std::tuple{2026, 12, 15, 12, 0, 0}),
+              (std::tuple{set.wYear, set.wMonth, set.wDay, set.wHour, set.wMinute, set.wSecond}));
+}
+
 std::int64_t UnixMilliseconds(const SYSTEMTIME& t) {
     return SecondsSinceUnixEpoch(t) * 1000 + t.wMilliseconds;
 }
 
-TEST_F(SynchroniseClockTest, AForgerWhoKnowsTheMillisecondNeverMovesTheClock) {
-    // Our clock reads the same millisecond throughout, and the forger knows it: its replies
-    // carry that reading as the originate time, a year ahead.
+TEST_F(SynchroniseClockTest, AForgerWhoKnowsOurClockNeverMovesTheClock) {
+    // Our clock reads the same instant throughout, and the forger knows it: its replies carry
+    // that reading as the originate time, a year ahead. The cookies are scripted, so that none
+    // can be that reading by chance.
+    Fake().randomBytes = {0x5A, 0x17, 0xC3, 0x08, 0x9E, 0x61, 0xF4, 0x2B, 0x3D};
     server.reset();
     ScriptedServer forger("127.0.1.23", [](const Datagram& request) {
         Datagram reply = *TenSecondsAhead(request);
@@ -163,7 +224,8 @@ TEST_F(SynchroniseClockTest, AnExchangeAcrossTheEraRolloverMeasuresTheTrueOffset
         // Honest: the request arrives halfway, when the server reads its own clock.
         const double flight = double(UnixMilliseconds(c.arrived) - UnixMilliseconds(c.sent)) / 2000;
         ScriptedServer honest("127.0.1.24", [&c, flight](const Datagram& request) {
-            const CSNTPTimestamp there = RequestTransmit(request).AddSeconds(flight + c.ahead);
+            const CSNTPTimestamp there =
+                CSNTPTimestamp::FromSystemTime(c.sent).AddSeconds(flight + c.ahead);
             return ServerReply(request, there, there);
         });
 
@@ -171,9 +233,8 @@ TEST_F(SynchroniseClockTest, AnExchangeAcrossTheEraRolloverMeasuresTheTrueOffset
         Fake().readings = {c.sent, c.arrived};
         SNTPResponse response{};
         ASSERT_TRUE(CSNTPClient().QueryServer(L"127.0.1.24", response));
-        // T1 carries up to a millisecond of random bits beyond the reading.
-        EXPECT_NEAR(c.ahead, response.localClockOffset, 0.0006);
-        EXPECT_NEAR(2 * flight, response.roundTripDelay, 0.0011);
+        EXPECT_NEAR(c.ahead, response.localClockOffset, 1e-6);
+        EXPECT_NEAR(2 * flight, response.roundTripDelay, 1e-6);
 
         Fake().Reset();
         Fake().readings = {c.sent, c.arrived};

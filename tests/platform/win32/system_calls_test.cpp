@@ -50,9 +50,11 @@ TEST(SystemCallsTest, LoweringTheClockPrivilegeSwitchesItOff) {
 }
 
 TEST(SystemCallsTest, TheClockReadsUtcAndRefusesADateThatDoesNotExist) {
-    SYSTEMTIME now{};
-    sys::GetSystemTime(&now);
-    EXPECT_NEAR(double(std::time(nullptr)), double(SecondsSinceUnixEpoch(now)), 2.0);
+    FILETIME now{};
+    sys::GetSystemTimePreciseAsFileTime(&now);
+    const std::uint64_t ticks = std::uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+    const std::int64_t unixSeconds = std::int64_t(ticks / 10000000) - 11644473600;
+    EXPECT_NEAR(double(std::time(nullptr)), double(unixSeconds), 2.0);
 
     const SYSTEMTIME february30{2021, 2, 0, 30, 12, 0, 0, 0};
     EXPECT_FALSE(sys::SetSystemTime(&february30));
