@@ -44,16 +44,6 @@ std::int64_t SecondsSinceUnixEpoch(const SYSTEMTIME& t) {
     return ((days * 24 + t.wHour) * 60 + t.wMinute) * 60 + t.wSecond;
 }
 
-SYSTEMTIME SystemTimeFromClock(const timespec& reading) {
-    std::tm utc{};
-    ::gmtime_r(&reading.tv_sec, &utc);
-    return SYSTEMTIME{
-        static_cast<WORD>(utc.tm_year + 1900), static_cast<WORD>(utc.tm_mon + 1),
-        static_cast<WORD>(utc.tm_wday),        static_cast<WORD>(utc.tm_mday),
-        static_cast<WORD>(utc.tm_hour),        static_cast<WORD>(utc.tm_min),
-        static_cast<WORD>(utc.tm_sec),         static_cast<WORD>(reading.tv_nsec / 1000000)};
-}
-
 FILETIME FileTimeFromClock(const timespec& reading) {
     return FileTimeFromTicks((std::int64_t(reading.tv_sec) + secondsFrom1601To1970) *
                                  ticksPerSecond +

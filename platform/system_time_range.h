@@ -13,9 +13,6 @@ bool IsValidSystemTime(const SYSTEMTIME& time);
 // Whole seconds from 1970-01-01 00:00:00 UTC to the record, in 64 bits.
 std::int64_t SecondsSinceUnixEpoch(const SYSTEMTIME& time);
 
-// The UTC record of a clock reading, milliseconds truncated.
-SYSTEMTIME SystemTimeFromClock(const timespec& reading);
-
 // The 100 ns ticks since 1601 of a clock reading (since 1970), the nanoseconds truncated.
 FILETIME FileTimeFromClock(const timespec& reading);
 // The same for a record, to its millisecond.

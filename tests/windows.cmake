@@ -43,10 +43,7 @@ add_test(NAME ProgramFile.ChronexSyncIsAConsoleProgramOnSystemDlls
 include(windows_program.cmake)
 
 # The Windows binding of the clock, privilege and random calls, on the real system calls.
-add_executable(system_calls_tests
-    platform/win32/system_calls_test.cpp
-    ${PROJECT_SOURCE_DIR}/platform/system_time_range.cpp
-)
+add_executable(system_calls_tests platform/win32/system_calls_test.cpp)
 target_link_libraries(system_calls_tests PRIVATE chronex_test_support chronex_system_calls)
 target_link_options(system_calls_tests PRIVATE -static)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)

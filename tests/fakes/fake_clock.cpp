@@ -29,7 +29,7 @@ void GetSystemTimePreciseAsFileTime(FILETIME* time) {
 
 // As Windows does it: the clock read, then the datagram taken.
 int RecvWithArrival(winsock::SOCKET s, char* buffer, int length, FILETIME* arrival) {
-    GetSystemTimePreciseAsFileTime(arrival);
+    sys::GetSystemTimePreciseAsFileTime(arrival);
     return winsock::recv(s, buffer, length, 0);
 }
 

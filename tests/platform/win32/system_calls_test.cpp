@@ -2,7 +2,6 @@
 // Nothing here can move the clock: the one clock call made is given a date that does not
 // exist, and the tests run without CAP_SYS_TIME under Wine.
 #include "platform/system_calls.h"
-#include "platform/system_time_range.h"
 
 #include <ctime>
 #include <gtest/gtest.h>
