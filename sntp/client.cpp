@@ -5,6 +5,10 @@
 #include "sntp/socket.h"
 #include "sntp/transmit_cookie.h"
 
+#include <array>
+#include <span>
+#include <vector>
+
 namespace {
 
 // Closes the socket without disturbing the error that ended the query.
@@ -31,6 +35,26 @@ bool WaitReadable(const CSNTPSocket& socket, DWORD timeoutMs) {
     return winsock::select(0, &readable, nullptr, nullptr, &limit) > 0;
 }
 
+// An NTS datagram is far longer than a plain one: cookies of a few hundred bytes, and the
+// encrypted new cookies in the reply.
+constexpr std::size_t ntsReplyBufferSize = 4096;
+
+// Turns the plain header into an authenticated NTPv4 request: version 4, then the fields with a
+// fresh identifier and nonce. FALSE with the random source's or the AEAD's failure.
+bool AddNtsFields(const NtsQuery& nts, std::vector<std::uint8_t>& request,
+                  std::array<std::uint8_t, ntsUniqueIdSize>& uniqueId) {
+    request[0] = 0x23; // leap 0, version 4, mode 3
+    std::array<std::uint8_t, ntsNonceSize> nonce{};
+    if (!sys::FillRandom(uniqueId.data(), DWORD(uniqueId.size())) ||
+        !sys::FillRandom(nonce.data(), DWORD(nonce.size())))
+        return false;
+    if (!AppendNtsFields(request, uniqueId, nts.cookie, nonce, nts.seal)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void ComputeOffsetAndDelay(SNTPResponse& r) {
@@ -41,16 +65,29 @@ void ComputeOffsetAndDelay(SNTPResponse& r) {
 }
 
 BOOL CSNTPClient::QueryServer(const std::wstring& host, SNTPResponse& response) const {
+    return Exchange(host, sntpPort, nullptr, response);
+}
+
+BOOL CSNTPClient::QueryServerNts(const NtsQuery& nts, SNTPResponse& response) const {
+    return Exchange(nts.server, nts.port, &nts, response);
+}
+
+BOOL CSNTPClient::Exchange(const std::wstring& host, unsigned short port, const NtsQuery* nts,
+                           SNTPResponse& response) const {
     CSNTPSocket socket(winsock::socket(AF_INET, SOCK_DGRAM, 0));
     if (!socket.IsValid())
         return FALSE;
-    if (!socket.Connect(host))
+    if (!socket.Connect(host, port))
         return Fail(socket);
 
     CSNTPTimestamp cookie;
     if (!RandomTransmitCookie(cookie))
         return Fail(socket);
-    const SNTPRequest request = BuildRequest(cookie);
+    const SNTPRequest header = BuildRequest(cookie);
+    std::vector<std::uint8_t> request(header.begin(), header.end());
+    std::array<std::uint8_t, ntsUniqueIdSize> uniqueId{};
+    if (nts != nullptr && !AddNtsFields(*nts, request, uniqueId))
+        return Fail(socket);
     // T1 as close to the datagram's departure as the program can read it.
     const CSNTPTimestamp sent = CSNTPTimestamp::Now();
     if (winsock::send(socket.Handle(), reinterpret_cast<const char*>(request.data()),
@@ -60,7 +97,8 @@ BOOL CSNTPClient::QueryServer(const std::wstring& host, SNTPResponse& response) 
     if (!WaitReadable(socket, m_timeoutMs))
         return FailWith(socket, WSAETIMEDOUT);
 
-    SNTPReplyBuffer reply{};
+    // A plain reply is read to its key and digest; an NTS one whole.
+    std::vector<std::uint8_t> reply(nts == nullptr ? sntpReplyBufferSize : ntsReplyBufferSize);
     FILETIME arrival{};
     int received = sys::RecvWithArrival(socket.Handle(), reinterpret_cast<char*>(reply.data()),
                                         int(reply.size()), &arrival);
@@ -71,7 +109,9 @@ BOOL CSNTPClient::QueryServer(const std::wstring& host, SNTPResponse& response) 
             return Fail(socket);
         received = int(reply.size()); // a longer datagram: its first bytes are here
     }
-    if (!IsValidReply(reply, std::size_t(received), cookie))
+    if (!IsValidReply(reply, std::size_t(received), cookie) ||
+        (nts != nullptr &&
+         !NtsReplyAuthentic(std::span(reply).first(std::size_t(received)), uniqueId, nts->open)))
         return FailWith(socket, replyRefusedError);
 
     response.leapIndicator = LeapIndicator(reply);

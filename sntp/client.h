@@ -2,10 +2,12 @@
 // the reply refused unless it is a valid answer to that request.
 #pragma once
 
+#include "sntp/nts_fields.h"
 #include "sntp/timestamp.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SNTPResponse {
     int leapIndicator;
@@ -25,12 +27,31 @@ void ComputeOffsetAndDelay(SNTPResponse& response);
 // The last error for a reply that is not a valid answer to the request.
 inline constexpr DWORD replyRefusedError = ERROR_INVALID_DATA;
 
+// What an exchange authenticated by NTS needs from its key exchange: the NTP server and port
+// it named, one of its cookies, and the AEAD under its two keys.
+struct NtsQuery {
+    std::wstring server;
+    unsigned short port = 123;
+    std::vector<std::uint8_t> cookie;
+    NtsSeal seal; // client to server
+    NtsOpen open; // server to client
+};
+
 class CSNTPClient {
 public:
     CSNTPClient() = default;
 
     // TRUE with the record filled, or FALSE with the reason as the thread's last error.
     BOOL QueryServer(const std::wstring& host, SNTPResponse& response) const;
+    // The same as an NTPv4 exchange authenticated by NTS: the request carries a Unique
+    // Identifier, the cookie and an Authenticator; a reply is refused (replyRefusedError) unless
+    // it passes every check above and carries the same identifier and an Authenticator that
+    // opens under the server's key.
+    BOOL QueryServerNts(const NtsQuery& nts, SNTPResponse& response) const;
 
     DWORD m_timeoutMs = 5000;
+
+private:
+    BOOL Exchange(const std::wstring& host, unsigned short port, const NtsQuery* nts,
+                  SNTPResponse& response) const;
 };

@@ -28,19 +28,19 @@ SNTPRequest BuildRequest(CSNTPTimestamp cookie) {
     return request;
 }
 
-int LeapIndicator(const SNTPReplyBuffer& reply) {
+int LeapIndicator(ReplyBytes reply) {
     return reply[0] >> 6;
 }
 
-int Stratum(const SNTPReplyBuffer& reply) {
+int Stratum(ReplyBytes reply) {
     return reply[1];
 }
 
-CSNTPTimestamp TimestampAt(const SNTPReplyBuffer& reply, std::size_t offset) {
+CSNTPTimestamp TimestampAt(ReplyBytes reply, std::size_t offset) {
     return CSNTPTimestamp(WordAt(&reply[offset]), WordAt(&reply[offset + 4]));
 }
 
-bool IsValidReply(const SNTPReplyBuffer& reply, std::size_t received, CSNTPTimestamp cookie) {
+bool IsValidReply(ReplyBytes reply, std::size_t received, CSNTPTimestamp cookie) {
     const int stratum = Stratum(reply);
     const CSNTPTimestamp receive = TimestampAt(reply, receiveOffset);
     const CSNTPTimestamp transmit = TimestampAt(reply, transmitOffset);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 inline constexpr std::size_t sntpHeaderSize = 48;
 // The header plus a key identifier and a message digest.
@@ -14,6 +15,8 @@ inline constexpr std::size_t sntpReplyBufferSize = 68;
 
 using SNTPRequest = std::array<std::uint8_t, sntpHeaderSize>;
 using SNTPReplyBuffer = std::array<std::uint8_t, sntpReplyBufferSize>;
+// A reply as received, at least a header's size.
+using ReplyBytes = std::span<const std::uint8_t>;
 
 // Leap indicator 0, version 3, mode 3 (client); the transmit field, bytes 40 to 47, holds the
 // cookie the reply must echo.
@@ -23,12 +26,12 @@ SNTPRequest BuildRequest(CSNTPTimestamp cookie);
 // indicator not 3 (unsynchronised), a transmit and a receive time, the reply not sent before
 // the request arrived (transmit not before receive), and the originate time echoing all 64
 // bits of the request's cookie.
-bool IsValidReply(const SNTPReplyBuffer& reply, std::size_t received, CSNTPTimestamp cookie);
+bool IsValidReply(ReplyBytes reply, std::size_t received, CSNTPTimestamp cookie);
 
-int LeapIndicator(const SNTPReplyBuffer& reply);
-int Stratum(const SNTPReplyBuffer& reply);
+int LeapIndicator(ReplyBytes reply);
+int Stratum(ReplyBytes reply);
 // The timestamp whose seconds word starts at the given byte.
-CSNTPTimestamp TimestampAt(const SNTPReplyBuffer& reply, std::size_t offset);
+CSNTPTimestamp TimestampAt(ReplyBytes reply, std::size_t offset);
 
 inline constexpr std::size_t originateOffset = 24;
 inline constexpr std::size_t receiveOffset = 32;

@@ -35,22 +35,27 @@ bool ToThreadCodePage(const std::wstring& host, std::vector<char>& name) {
 
 } // namespace
 
-BOOL CSNTPSocket::Connect(const std::wstring& host) {
+BOOL ResolveIPv4(const std::wstring& host, std::uint32_t& address) {
     std::vector<char> name;
     if (!ToThreadCodePage(host, name))
         return FALSE;
-
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(sntpPort);
-    address.sin_addr.s_addr = ::inet_addr(name.data());
-    if (address.sin_addr.s_addr == INADDR_NONE) {
+    address = ::inet_addr(name.data());
+    if (address == INADDR_NONE) {
         const hostent* entry = winsock::gethostbyname(name.data());
         if (entry == nullptr)
             return FALSE;
-        std::memcpy(&address.sin_addr, entry->h_addr_list[0], sizeof address.sin_addr);
+        std::memcpy(&address, entry->h_addr_list[0], sizeof address);
     }
-    m_peerAddress = address.sin_addr.s_addr;
+    return TRUE;
+}
+
+BOOL CSNTPSocket::Connect(const std::wstring& host, unsigned short port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    if (!ResolveIPv4(host, m_peerAddress))
+        return FALSE;
+    address.sin_addr.s_addr = m_peerAddress;
     return winsock::connect(m_handle, reinterpret_cast<const sockaddr*>(&address),
                             sizeof address) == 0;
 }

@@ -8,6 +8,10 @@
 
 inline constexpr unsigned short sntpPort = 123;
 
+// The host's IPv4 address in network order: a dotted address as it is, a name as looked up.
+// FALSE with the reason as the thread's last error.
+BOOL ResolveIPv4(const std::wstring& host, std::uint32_t& address);
+
 class CSNTPSocket {
 public:
     explicit CSNTPSocket(winsock::SOCKET handle) : m_handle(handle) {}
@@ -20,9 +24,9 @@ public:
     // The IPv4 address connected to, in network order.
     std::uint32_t PeerAddress() const { return m_peerAddress; }
 
-    // Resolves the host (a name or a dotted IPv4 address) and connects to its port 123.
-    // FALSE with the reason as the thread's last error.
-    BOOL Connect(const std::wstring& host);
+    // Resolves the host (a name or a dotted IPv4 address) and connects to its port (123 for
+    // SNTP). FALSE with the reason as the thread's last error.
+    BOOL Connect(const std::wstring& host, unsigned short port = sntpPort);
     void Close();
 
 private:

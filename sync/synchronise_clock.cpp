@@ -50,9 +50,13 @@ std::wstring SuccessTextNow() {
 } // namespace
 
 std::wstring SynchroniseClock(const std::wstring& server) {
-    CSNTPClient client;
+    return SynchroniseClockBy(
+        [&server](SNTPResponse& response) { return CSNTPClient().QueryServer(server, response); });
+}
+
+std::wstring SynchroniseClockBy(const std::function<BOOL(SNTPResponse&)>& query) {
     SNTPResponse response{};
-    if (!client.QueryServer(server, response))
+    if (!query(response))
         return RetrieveFailureText(GetLastError());
 
     // Computed once, before the privilege work, whose duration is not added.

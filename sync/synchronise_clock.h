@@ -3,10 +3,16 @@
 // outcome in one line.
 #pragma once
 
+#include "sntp/client.h"
+
+#include <functional>
 #include <string>
 
 // server: a host name or dotted IPv4 address, already trimmed and not empty.
 std::wstring SynchroniseClock(const std::wstring& server);
+// The same with the query given: one that fills the record, or fails with the reason as the
+// last error (an NTS query, for one).
+std::wstring SynchroniseClockBy(const std::function<BOOL(SNTPResponse&)>& query);
 
 // How far a synchronisation would move the clock for a measured offset, in seconds: the offset
 // itself, but for a clock more than 68 years from the server's, where the offset is modulo

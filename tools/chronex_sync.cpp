@@ -7,6 +7,7 @@
 #include "sync/server_name.h"
 #include "sync/status_text.h"
 #include "sync/synchronise_clock.h"
+#include "tls/nts_query.h"
 #include "tools/options.h"
 #include "tools/query_report.h"
 #include "version.h"
@@ -76,24 +77,64 @@ bool StartSocketLibrary() {
     return true;
 }
 
-int Query(const std::wstring& server, bool json) {
-    CSNTPClient client;
+// The key exchange's server of --nts: SERVER[:PORT]. FALSE for a port that is no number from 1
+// to 65535.
+bool KeServer(const std::wstring& server, const Options& options, NtsKeServer& ke) {
+    ke.host = server;
+    ke.extraTrustFile = options.caFile;
+    const std::size_t colon = server.rfind(L':');
+    if (colon == std::wstring::npos)
+        return true;
+    const std::wstring port = server.substr(colon + 1);
+    if (port.empty() || port.size() > 5 || port.find_first_not_of(L"0123456789") != port.npos)
+        return false;
+    const unsigned long number = std::wcstoul(port.c_str(), nullptr, 10);
+    if (number == 0 || number > 65535)
+        return false;
+    ke.host = server.substr(0, colon);
+    ke.port = std::uint16_t(number);
+    return !ke.host.empty();
+}
+
+// The query the options ask for: plain, or the key exchange and then the authenticated one, in
+// which case subject is the server certificate's.
+BOOL Ask(const std::wstring& server, const Options& options, SNTPResponse& response,
+         std::string& subject) {
+    if (!options.nts)
+        return CSNTPClient().QueryServer(server, response);
+    NtsKeServer ke;
+    NtsQuery query;
+    if (!KeServer(server, options, ke)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return PrepareNtsQuery(ke, CSNTPClient().m_timeoutMs, query, subject) &&
+           CSNTPClient().QueryServerNts(query, response);
+}
+
+int Query(const std::wstring& server, const Options& options) {
     SNTPResponse response{};
-    if (!client.QueryServer(server, response)) {
+    std::string subject;
+    if (!Ask(server, options, response, subject)) {
         std::fputs(QueryFailure(Narrow(server), GetLastError()).c_str(), stderr);
         return 1;
     }
     // The offset as a synchronisation would apply it.
     response.localClockOffset = ClockMove(response.localClockOffset);
     const bool kept = ClockKeptByTimeService();
-    const std::string answer =
-        json ? QueryJson(server, response, kept) : QueryReport(Narrow(server), response, kept);
+    const std::string* certificate = options.nts ? &subject : nullptr;
+    const std::string answer = options.json
+                                   ? QueryJson(server, response, kept, certificate)
+                                   : QueryReport(Narrow(server), response, kept, certificate);
     std::fputs(answer.c_str(), stdout);
     return 0;
 }
 
-int Synchronise(const std::wstring& server) {
-    const std::wstring status = SynchroniseClock(server);
+int Synchronise(const std::wstring& server, const Options& options) {
+    const std::wstring status = SynchroniseClockBy([&](SNTPResponse& response) {
+        std::string subject;
+        return Ask(server, options, response, subject);
+    });
     std::fputs(Narrow(status).c_str(), stdout);
     return IsSuccessText(status) ? 0 : 1;
 }
@@ -120,6 +161,6 @@ int main(int argc, char** argv) {
         return status;
     if (!StartSocketLibrary())
         return 1;
-    return options.action == Options::Action::Query ? Query(*server, options.json)
-                                                    : Synchronise(*server);
+    return options.action == Options::Action::Query ? Query(*server, options)
+                                                    : Synchronise(*server, options);
 }

@@ -16,6 +16,13 @@ const char* Meaning(DWORD error) {
     case WSAEHOSTUNREACH: return "host unreachable";
     case replyRefusedError: return "the reply was not a valid answer";
     case ERROR_NO_UNICODE_TRANSLATION: return "the name cannot be written in this locale";
+    case WSAECONNREFUSED: return "nothing takes key exchanges on that port";
+    // HRESULTs, negative on Windows, where they are signed.
+    case DWORD(CERT_E_UNTRUSTEDROOT): return "the server's certificate is not trusted";
+    case DWORD(CERT_E_CN_NO_MATCH): return "the server's certificate names another host";
+    case DWORD(CERT_E_EXPIRED):
+        return "the server's certificate is expired or not yet valid, or this clock is far off";
+    case ERROR_NOT_SUPPORTED: return "this build cannot authenticate time";
     default: return nullptr;
     }
 }
@@ -68,17 +75,21 @@ std::string DottedAddress(std::uint32_t networkOrder) {
 
 } // namespace
 
-std::string QueryReport(const std::string& server, const SNTPResponse& r, bool keptByService) {
+std::string QueryReport(const std::string& server, const SNTPResponse& r, bool keptByService,
+                        const std::string* certificate) {
     char text[512];
     std::snprintf(text, sizeof text,
                   "server %s\nstratum %d\nleap %d\noffset %+.6f\ndelay %.6f\n"
                   "clock_kept_by_service %s\n",
                   server.c_str(), r.stratum, r.leapIndicator, r.localClockOffset, r.roundTripDelay,
                   keptByService ? "yes" : "no");
-    return text;
+    if (certificate == nullptr)
+        return text;
+    return text + ("authenticated yes\ncertificate " + *certificate + "\n");
 }
 
-std::string QueryJson(const std::wstring& server, const SNTPResponse& r, bool keptByService) {
+std::string QueryJson(const std::wstring& server, const SNTPResponse& r, bool keptByService,
+                      const std::string* certificate) {
     char numbers[160];
     std::snprintf(numbers, sizeof numbers,
                   "\"stratum\":%d,\"leap\":%d,\"offset\":%.6f,\"delay\":%.6f", r.stratum,
@@ -86,7 +97,12 @@ std::string QueryJson(const std::wstring& server, const SNTPResponse& r, bool ke
     return "{\"server\":" + JsonString(server) + ",\"address\":\"" +
            DottedAddress(r.serverAddress) + "\"," + numbers + ",\"server_time\":\"" +
            IsoUtc(r.transmitTime) +
-           "\",\"clock_kept_by_service\":" + (keptByService ? "true" : "false") + "}\n";
+           "\",\"clock_kept_by_service\":" + (keptByService ? "true" : "false") +
+           (certificate == nullptr
+                ? std::string()
+                : ",\"authenticated\":true,\"certificate\":" +
+                      JsonString(std::wstring(certificate->begin(), certificate->end()))) +
+           "}\n";
 }
 
 std::string QueryFailure(const std::string& server, DWORD error) {

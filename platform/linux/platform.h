@@ -102,6 +102,12 @@ inline constexpr DWORD WSATRY_AGAIN = 11002;
 inline constexpr DWORD WSANO_RECOVERY = 11003;
 inline constexpr DWORD WSANO_DATA = 11004;
 
+// A certificate refused: its chain ends in no trusted root, it names another host, or it is
+// outside its validity period (as the SDK's HRESULTs, printed as signed numbers).
+inline constexpr DWORD CERT_E_EXPIRED = 0x800B0101;
+inline constexpr DWORD CERT_E_UNTRUSTEDROOT = 0x800B0109;
+inline constexpr DWORD CERT_E_CN_NO_MATCH = 0x800B010F;
+
 // The calling thread's error number.
 DWORD GetLastError();
 void SetLastError(DWORD error);
@@ -164,6 +170,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength
 // Outside the namespace, where the Windows SDK's macros of the same names stand.
 inline constexpr int INVALID_SOCKET = -1;
 inline constexpr int SOCKET_ERROR = -1;
+inline constexpr long FIONBIO = 0x8004667E;
 
 namespace winsock {
 
@@ -184,6 +191,12 @@ int send(SOCKET s, const char* buffer, int length, int flags);
 // A datagram longer than the buffer fills it and fails with WSAEMSGSIZE.
 int recv(SOCKET s, char* buffer, int length, int flags);
 int closesocket(SOCKET s);
+
+// With FIONBIO and *argument non-zero, calls on the socket no longer wait: a connect then fails
+// with WSAEWOULDBLOCK and goes on; select's write set says when it has ended.
+int ioctlsocket(SOCKET s, long command, unsigned long* argument);
+// SO_ERROR at SOL_SOCKET gives the socket's pending error as a Windows socket error number.
+int getsockopt(SOCKET s, int level, int name, char* value, socklen_t* length);
 
 // A set of sockets as select takes it: a count and the sockets themselves, so any socket
 // number fits.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -59,7 +60,10 @@ SOCKET socket(int family, int type, int protocol) {
 }
 
 int connect(SOCKET s, const sockaddr* address, socklen_t length) {
-    return ::connect(s, address, length) == 0 ? 0 : FailWithErrno();
+    if (::connect(s, address, length) == 0)
+        return 0;
+    // As Windows says it of a connect that goes on without waiting.
+    return errno == EINPROGRESS ? Fail(WSAEWOULDBLOCK) : FailWithErrno();
 }
 
 int send(SOCKET s, const char* buffer, int length, int flags) {
@@ -82,6 +86,27 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
     message.msg_iov = &part;
     message.msg_iovlen = 1;
     return ReceiveMessage(s, message, flags);
+}
+
+int ioctlsocket(SOCKET s, long command, unsigned long* argument) {
+    if (command != FIONBIO || argument == nullptr)
+        return Fail(WSAEINVAL);
+    const int flags = ::fcntl(s, F_GETFL);
+    if (flags < 0 || ::fcntl(s, F_SETFL, *argument ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) < 0)
+        return FailWithErrno();
+    return 0;
+}
+
+int getsockopt(SOCKET s, int level, int name, char* value, socklen_t* length) {
+    if (::getsockopt(s, level, name, value, length) != 0)
+        return FailWithErrno();
+    if (level == SOL_SOCKET && name == SO_ERROR && *length == sizeof(int)) {
+        int error = 0;
+        std::memcpy(&error, value, sizeof error);
+        const int wsa = error == 0 ? 0 : int(WsaErrorFromErrno(error));
+        std::memcpy(value, &wsa, sizeof wsa);
+    }
+    return 0;
 }
 
 int closesocket(SOCKET s) {

@@ -26,6 +26,8 @@ int WSAStartup(WORD versionRequested, WSADATA* data);
 using ::closesocket;
 using ::connect;
 using ::gethostbyname;
+using ::getsockopt;
+using ::ioctlsocket;
 using ::recv;
 using ::select;
 using ::send;

@@ -21,7 +21,8 @@ TEST(ChronexSyncProgramTest, HelpVersionAndUsage) {
 
     ProcessResult help = ChronexSync({"--help"});
     EXPECT_EQ(0, help.exitStatus);
-    EXPECT_EQ(0u, help.out.find("Usage: chronex-sync [SERVER]\n")) << help.out;
+    EXPECT_EQ(0u, help.out.find("Usage: chronex-sync [--nts [--ca-file FILE]] [SERVER]\n"))
+        << help.out;
     EXPECT_EQ("", help.err);
 
     // A command-line error names what was wrong, then shows the usage.

@@ -34,9 +34,22 @@ bool Answers(const std::string& address) {
     return answered;
 }
 
+// Whether something takes TCP connections on the port.
+bool Listens(const std::string& address, unsigned short port) {
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(port);
+    ::inet_pton(AF_INET, address.c_str(), &where.sin_addr);
+    const bool connected = ::connect(s, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
+    ::close(s);
+    return connected;
+}
+
 } // namespace
 
-ChronyServer::ChronyServer(const std::string& address, const std::string& shift) {
+ChronyServer::ChronyServer(const std::string& address, const std::string& shift,
+                           const NtsCertificate& nts) {
     m_directory = std::string(CHRONEX_TEST_DIR) + "/chrony-" + address;
     ::mkdir(m_directory.c_str(), 0755);
     const std::string conf = m_directory + "/chrony.conf";
@@ -45,6 +58,13 @@ ChronyServer::ChronyServer(const std::string& address, const std::string& shift)
                         << "bindaddress " << address << "\n"
                         << "cmdport 0\n"
                         << "pidfile " << m_directory << "/chronyd.pid\n";
+    if (!nts.certificate.empty()) {
+        // In chronyd's own process: no helper processes to outlive it.
+        std::ofstream(conf, std::ios::app) << "ntsservercert " << nts.certificate << "\n"
+                                           << "ntsserverkey " << nts.key << "\n"
+                                           << "ntsprocesses 0\n"
+                                           << "ntsdumpdir " << m_directory << "\n";
+    }
     const std::string log = m_directory + "/chronyd.log";
 
     // Everything the child needs is made before fork: it only redirects and executes.
@@ -70,15 +90,16 @@ ChronyServer::ChronyServer(const std::string& address, const std::string& shift)
         ::_exit(127);
     }
     ::close(logFile);
-    // Until it starts, a closed port answers at once: wait between attempts, 5 s at most.
-    for (int attempt = 0; attempt < 100 && !m_ready; ++attempt) {
+    // Until it starts, a closed port answers at once: wait between attempts, for a minute at
+    // most, which even a loaded machine stays well within.
+    for (int attempt = 0; attempt < 600 && !m_ready; ++attempt) {
         if (attempt > 0)
             ::usleep(50000);
         if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
             m_pid = -1;
             break;
         }
-        m_ready = Answers(address);
+        m_ready = Answers(address) && (nts.certificate.empty() || Listens(address, 4460));
     }
 }
 

@@ -1,19 +1,27 @@
 // Debian's chronyd, unpacked into the build tree, serving NTP on one loopback address,
 // port 123. It never controls the clock (-x). With a shift it runs under libfaketime, so its
-// clock, and every time it serves, is ahead of the machine's by that many seconds.
+// clock, and every time it serves, is ahead of the machine's by that many seconds. Given a
+// certificate and its key, it also serves NTS key exchanges on TCP port 4460 of that address.
 #pragma once
 
 #include <string>
 #include <sys/types.h>
 
+struct NtsCertificate {
+    std::string certificate; // PEM files
+    std::string key;
+};
+
 class ChronyServer {
 public:
-    explicit ChronyServer(const std::string& address, const std::string& shift = "");
+    explicit ChronyServer(const std::string& address, const std::string& shift = "",
+                          const NtsCertificate& nts = {});
     ~ChronyServer();
     ChronyServer(const ChronyServer&) = delete;
     ChronyServer& operator=(const ChronyServer&) = delete;
 
-    // TRUE once it has answered an SNTP request.
+    // TRUE once it has answered an SNTP request, and taken a TCP connection on port 4460 if
+    // it serves NTS.
     bool Ready() const { return m_ready; }
     std::string Log() const;
 

@@ -1,0 +1,227 @@
+// Time authenticated by NTS against chronyd serving NTS with certificates of a test CA made for
+// the run: chronex-sync's answers and failures, and the client refusing every reply that is not
+// exactly what the server sent.
+#include "child_process.h"
+#include "chrony_server.h"
+#include "scripted_server.h"
+#include "tls/nts_query.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// CERT_E_UNTRUSTEDROOT, CERT_E_CN_NO_MATCH and CERT_E_EXPIRED as the texts print them.
+const std::string untrusted = "-2146762487";
+const std::string otherName = "-2146762481";
+const std::string expired = "-2146762495";
+
+class NtsTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/chronex-nts-XXXXXX";
+        ASSERT_NE(nullptr, ::mkdtemp(pattern));
+        directory = pattern;
+        const ProcessResult made = RunProgram(
+            {CHRONEX_MAKE_TEST_CERTIFICATES, directory, "127.0.3.1", "127.0.0.1", "127.0.3.3"});
+        ASSERT_EQ(0, made.exitStatus) << made.err;
+    }
+    static void TearDownTestSuite() { RunProgram({"/bin/rm", "-rf", directory}); }
+    void SetUp() override {
+        winsock::WSADATA data;
+        ASSERT_EQ(0, winsock::WSAStartup(MAKEWORD(2, 2), &data));
+    }
+
+    static NtsCertificate Certificate(const std::string& name) {
+        return {directory + "/" + name, directory + "/server.key"};
+    }
+    static std::string CaFile() { return directory + "/ca.pem"; }
+
+    // chronex-sync, never with the right to set the clock.
+    static ProcessResult ChronexSync(std::vector<std::string> args) {
+        args.insert(args.begin(), CHRONEX_SYNC_PROGRAM);
+        return RunProgram(args);
+    }
+
+    static std::string directory;
+};
+std::string NtsTest::directory;
+
+TEST_F(NtsTest, AQueryAndASynchronisationAreAuthenticated) {
+    ChronyServer chrony("127.0.3.1", "", Certificate("server.pem"));
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+
+    const ProcessResult text =
+        ChronexSync({"--query", "127.0.3.1", "--nts", "--ca-file", CaFile()});
+    EXPECT_EQ(0, text.exitStatus) << text.err;
+    EXPECT_NE(std::string::npos, text.out.find("\nstratum 8\n")) << text.out;
+    EXPECT_NE(std::string::npos, text.out.find("\nauthenticated yes\ncertificate /CN=localhost\n"))
+        << text.out;
+
+    const ProcessResult json =
+        ChronexSync({"--query", "127.0.3.1:4460", "--nts", "--ca-file", CaFile(), "--json"});
+    EXPECT_EQ(0, json.exitStatus) << json.err;
+    EXPECT_NE(std::string::npos,
+              json.out.find(",\"authenticated\":true,\"certificate\":\"/CN=localhost\"}\n"))
+        << json.out;
+
+    // Without the right to set the clock, as every test runs it.
+    const ProcessResult set = ChronexSync({"127.0.3.1", "--nts", "--ca-file", CaFile()});
+    EXPECT_EQ(1, set.exitStatus);
+    EXPECT_EQ("Failed to set the local time, please try to run the program with Administrator "
+              "privileges.\n",
+              set.out);
+}
+
+TEST_F(NtsTest, TheCertificateIsCheckedAgainstAHostName) {
+    ChronyServer chrony("127.0.0.1", "", Certificate("server.pem"));
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+    const ProcessResult r = ChronexSync({"--query", "localhost", "--nts", "--ca-file", CaFile()});
+    EXPECT_EQ(0, r.exitStatus) << r.err;
+}
+
+// Takes TCP connections on 127.0.3.5:4460 and never says a word.
+class SilentKeServer {
+public:
+    SilentKeServer() {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(4460);
+        ::inet_pton(AF_INET, "127.0.3.5", &where.sin_addr);
+        const int on = 1;
+        ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        m_listening = ::bind(m_socket, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
+                      ::listen(m_socket, 4) == 0;
+    }
+    ~SilentKeServer() { ::close(m_socket); }
+    bool Listening() const { return m_listening; }
+
+private:
+    int m_socket = -1;
+    bool m_listening = false;
+};
+
+TEST_F(NtsTest, EachFailureOfTheKeyExchangeCarriesItsNumber) {
+    // The certificates name localhost, 127.0.0.1, 127.0.3.1 and 127.0.3.3 only.
+    ChronyServer otherAddress("127.0.3.2", "", Certificate("server.pem"));
+    ChronyServer outOfDate("127.0.3.3", "", Certificate("expired.pem"));
+    ChronyServer trusted("127.0.3.1", "", Certificate("server.pem"));
+    SilentKeServer silent;
+    ASSERT_TRUE(otherAddress.Ready()) << otherAddress.Log();
+    ASSERT_TRUE(outOfDate.Ready()) << outOfDate.Log();
+    ASSERT_TRUE(trusted.Ready()) << trusted.Log();
+    ASSERT_TRUE(silent.Listening());
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {"untrusted CA", {"127.0.3.1"}, untrusted},
+        {"another name", {"127.0.3.2", "--ca-file", CaFile()}, otherName},
+        {"expired", {"127.0.3.3", "--ca-file", CaFile()}, expired},
+        {"closed port", {"127.0.3.4", "--ca-file", CaFile()}, "10061"},
+        {"server that never answers", {"127.0.3.5", "--ca-file", CaFile()}, "10060"},
+        {"closed port given", {"127.0.3.1:4461", "--ca-file", CaFile()}, "10061"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--nts"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProcessResult r = ChronexSync(args);
+        EXPECT_EQ(1, r.exitStatus);
+        EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned " + c.error +
+                      "\n",
+                  r.out);
+    }
+}
+
+// A key exchange with chronyd, whose cookie and keys then go with requests to a server of the
+// test's own in between, which passes them on to chronyd and changes its replies.
+class NtsReplyTest : public NtsTest {
+protected:
+    void SetUp() override {
+        NtsTest::SetUp();
+        ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+        std::string subject;
+        ASSERT_TRUE(PrepareNtsQuery({L"127.0.3.1", ntsKePort, CaFile()}, 5000, query, subject))
+            << GetLastError();
+        query.server = L"127.0.3.9";
+        query.port = 123;
+    }
+
+    // chronyd's reply to the request.
+    static Datagram Forward(const Datagram& request) {
+        const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(123);
+        ::inet_pton(AF_INET, "127.0.3.1", &to.sin_addr);
+        Datagram reply(4096);
+        pollfd p{s, POLLIN, 0};
+        ssize_t n = -1;
+        if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+            ::send(s, request.data(), request.size(), 0) == ssize_t(request.size()) &&
+            ::poll(&p, 1, 2000) == 1)
+            n = ::recv(s, reply.data(), reply.size(), 0);
+        ::close(s);
+        reply.resize(n > 0 ? std::size_t(n) : 0);
+        return reply;
+    }
+
+    BOOL Query() {
+        response = SNTPResponse{};
+        return CSNTPClient().QueryServerNts(query, response);
+    }
+
+    ChronyServer chrony{"127.0.3.1", "", Certificate("server.pem")};
+    NtsQuery query;
+    SNTPResponse response{};
+};
+
+TEST_F(NtsReplyTest, EveryBitOfTheReplyIsAuthenticated) {
+    std::size_t flip = 0;
+    std::size_t length = 0;
+    ScriptedServer middle("127.0.3.9", [&](const Datagram& request) {
+        Datagram reply = Forward(request);
+        length = reply.size();
+        if (flip < reply.size() * 8)
+            reply[flip / 8] ^= std::uint8_t(0x80 >> flip % 8);
+        return std::optional<Datagram>(reply);
+    });
+    flip = SIZE_MAX;
+    ASSERT_TRUE(Query()) << "the reply as chronyd sent it, error " << GetLastError();
+    ASSERT_GT(length, 48u + 36u) << "no extension fields";
+    const std::size_t bits = length * 8;
+    for (flip = 0; flip < bits; ++flip) {
+        ASSERT_FALSE(Query()) << "bit " << flip << " of " << bits << " flipped, yet accepted";
+        ASSERT_EQ(replyRefusedError, GetLastError()) << "bit " << flip;
+    }
+}
+
+TEST_F(NtsReplyTest, AReplyWithoutItsFieldsIsRefused) {
+    const struct {
+        const char* name;
+        std::function<void(Datagram&)> change;
+    } cases[] = {
+        {"plain: the header alone", [](Datagram& d) { d.resize(48); }},
+        {"no Authenticator", [](Datagram& d) { d.resize(48 + 36); }},
+        {"another identifier", [](Datagram& d) { d[48 + 4] ^= 1; }},
+        {"a byte more", [](Datagram& d) { d.push_back(0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer middle("127.0.3.9", [&c](const Datagram& request) {
+            Datagram reply = Forward(request);
+            c.change(reply);
+            return std::optional<Datagram>(reply);
+        });
+        EXPECT_FALSE(Query());
+        EXPECT_EQ(replyRefusedError, GetLastError());
+    }
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#include "tls/nts_ke_session.h"
+
+#include "sntp/socket.h"
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct FreeContext {
+    void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
+};
+struct FreeSsl {
+    void operator()(SSL* s) const { SSL_free(s); }
+};
+struct FreeCertificate {
+    void operator()(X509* c) const { X509_free(c); }
+};
+
+constexpr unsigned char alpn[] = {7, 'n', 't', 's', 'k', 'e', '/', '1'};
+constexpr char exporterLabel[] = "EXPORTER-network-time-security";
+
+BOOL Fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
+// Waits until the socket can be read (or written) or the deadline passes.
+bool WaitFor(winsock::SOCKET s, bool write, Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+    if (left <= 0)
+        return false;
+    winsock::fd_set set;
+    winsock::FdZero(&set);
+    winsock::FdSet(s, &set);
+    timeval limit{};
+    limit.tv_sec = static_cast<decltype(limit.tv_sec)>(left / 1000000);
+    limit.tv_usec = static_cast<decltype(limit.tv_usec)>(left % 1000000);
+    return winsock::select(0, write ? nullptr : &set, write ? &set : nullptr, nullptr, &limit) > 0;
+}
+
+// A TCP connection to the address that does not wait past the deadline.
+BOOL ConnectBy(CSNTPSocket& socket, std::uint32_t address, std::uint16_t port,
+               Clock::time_point deadline) {
+    unsigned long on = 1;
+    if (winsock::ioctlsocket(socket.Handle(), FIONBIO, &on) != 0)
+        return FALSE;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = address;
+    if (winsock::connect(socket.Handle(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
+        return TRUE;
+    if (GetLastError() != WSAEWOULDBLOCK && GetLastError() != WSAEINPROGRESS)
+        return FALSE;
+    if (!WaitFor(socket.Handle(), true, deadline))
+        return Fail(WSAETIMEDOUT);
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (winsock::getsockopt(socket.Handle(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error),
+                            &length) != 0)
+        return FALSE;
+    return error == 0 ? TRUE : Fail(DWORD(error));
+}
+
+// Runs a TLS call until it is done, waiting for the socket as it asks; FALSE on failure or when
+// the deadline passes (WSAETIMEDOUT).
+template <typename Call>
+BOOL Drive(SSL* ssl, winsock::SOCKET s, Clock::time_point deadline, Call call, int& result) {
+    for (;;) {
+        ERR_clear_error();
+        result = call();
+        if (result > 0)
+            return TRUE;
+        const int reason = SSL_get_error(ssl, result);
+        if (reason != SSL_ERROR_WANT_READ && reason != SSL_ERROR_WANT_WRITE)
+            return Fail(ERROR_INVALID_DATA);
+        if (!WaitFor(s, reason == SSL_ERROR_WANT_WRITE, deadline))
+            return Fail(WSAETIMEDOUT);
+    }
+}
+
+// The certificate check's verdict as Windows numbers it.
+DWORD CertificateError(long verdict) {
+    switch (verdict) {
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH: return CERT_E_CN_NO_MATCH;
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_CERT_NOT_YET_VALID: return CERT_E_EXPIRED;
+    default: return CERT_E_UNTRUSTEDROOT;
+    }
+}
+
+std::unique_ptr<SSL_CTX, FreeContext> MakeContext(const std::string& extraTrustFile) {
+    std::unique_ptr<SSL_CTX, FreeContext> context(SSL_CTX_new(TLS_client_method()));
+    if (!context || SSL_CTX_set_min_proto_version(context.get(), TLS1_3_VERSION) != 1 ||
+        SSL_CTX_set_alpn_protos(context.get(), alpn, sizeof alpn) != 0 ||
+        SSL_CTX_set_default_verify_paths(context.get()) != 1)
+        return nullptr;
+    if (!extraTrustFile.empty() &&
+        SSL_CTX_load_verify_locations(context.get(), extraTrustFile.c_str(), nullptr) != 1)
+        return nullptr;
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+    return context;
+}
+
+// The certificate is to name host: a name by SNI and the name check, an address by its own.
+bool ExpectPeer(SSL* ssl, const std::wstring& host, bool isAddress) {
+    const std::string name(host.begin(), host.end()); // resolved, so plain ASCII
+    if (isAddress)
+        return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), name.c_str()) == 1;
+    return SSL_set_tlsext_host_name(ssl, name.c_str()) == 1 &&
+           SSL_set1_host(ssl, name.c_str()) == 1;
+}
+
+std::string Subject(SSL* ssl) {
+    const std::unique_ptr<X509, FreeCertificate> certificate(SSL_get1_peer_certificate(ssl));
+    if (!certificate)
+        return "";
+    char line[512] = {};
+    X509_NAME_oneline(X509_get_subject_name(certificate.get()), line, sizeof line);
+    return line;
+}
+
+bool ExportKeys(SSL* ssl, NtsKeys& keys) {
+    // The context: the protocol (NTPv4, 0), the AEAD, then 0 for client to server, 1 back.
+    unsigned char context[5] = {0, 0, 0, std::uint8_t(ntsAeadAesSivCmac256), 0};
+    if (SSL_export_keying_material(ssl, keys.c2s.data(), keys.c2s.size(), exporterLabel,
+                                   sizeof exporterLabel - 1, context, sizeof context, 1) != 1)
+        return false;
+    context[4] = 1;
+    return SSL_export_keying_material(ssl, keys.s2c.data(), keys.s2c.size(), exporterLabel,
+                                      sizeof exporterLabel - 1, context, sizeof context, 1) == 1;
+}
+
+} // namespace
+
+BOOL NtsKeyExchange(const NtsKeServer& server, DWORD timeoutMs, NtsKeAgreement& agreement,
+                    NtsKeys& keys, std::string& subject) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::uint32_t address = 0;
+    if (!ResolveIPv4(server.host, address))
+        return FALSE;
+    const std::string dotted(server.host.begin(), server.host.end());
+    const bool isAddress = ::inet_addr(dotted.c_str()) == address && address != INADDR_NONE;
+
+    CSNTPSocket socket(winsock::socket(AF_INET, SOCK_STREAM, 0));
+    if (!socket.IsValid() || !ConnectBy(socket, address, server.port, deadline))
+        return FALSE;
+
+    const auto context = MakeContext(server.extraTrustFile);
+    const std::unique_ptr<SSL, FreeSsl> ssl(context ? SSL_new(context.get()) : nullptr);
+    if (!ssl || SSL_set_fd(ssl.get(), int(socket.Handle())) != 1 ||
+        !ExpectPeer(ssl.get(), server.host, isAddress))
+        return Fail(ERROR_INVALID_DATA);
+
+    int result = 0;
+    if (!Drive(
+            ssl.get(), socket.Handle(), deadline, [&] { return SSL_connect(ssl.get()); }, result)) {
+        const long verdict = SSL_get_verify_result(ssl.get());
+        return GetLastError() == WSAETIMEDOUT || verdict == X509_V_OK
+                   ? FALSE
+                   : Fail(CertificateError(verdict));
+    }
+    const unsigned char* chosen = nullptr;
+    unsigned int chosenLength = 0;
+    SSL_get0_alpn_selected(ssl.get(), &chosen, &chosenLength);
+    if (chosenLength != sizeof alpn - 1 || std::memcmp(chosen, alpn + 1, chosenLength) != 0)
+        return Fail(ERROR_INVALID_DATA);
+
+    const std::vector<std::uint8_t> request = NtsKeRequest();
+    if (!Drive(
+            ssl.get(), socket.Handle(), deadline,
+            [&] { return SSL_write(ssl.get(), request.data(), int(request.size())); }, result))
+        return FALSE;
+
+    std::vector<std::uint8_t> answer;
+    for (;;) {
+        std::uint8_t buffer[4096];
+        if (!Drive(
+                ssl.get(), socket.Handle(), deadline,
+                [&] { return SSL_read(ssl.get(), buffer, sizeof buffer); }, result))
+            return GetLastError() == WSAETIMEDOUT ? FALSE : Fail(ERROR_INVALID_DATA);
+        answer.insert(answer.end(), buffer, buffer + result);
+        const NtsKeParse parsed = ParseNtsKeResponse(answer, agreement);
+        if (parsed == NtsKeParse::Refused)
+            return Fail(ERROR_INVALID_DATA);
+        if (parsed == NtsKeParse::Complete)
+            break;
+    }
+    if (!ExportKeys(ssl.get(), keys))
+        return Fail(ERROR_INVALID_DATA);
+    subject = Subject(ssl.get());
+    return TRUE;
+}

@@ -1,0 +1,29 @@
+// An NTS key exchange over TLS 1.3 (RFC 8915, section 4), and the two keys it yields.
+#pragma once
+
+#include "sntp/nts_ke.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct NtsKeys {
+    std::array<std::uint8_t, 32> c2s{}; // seals the requests
+    std::array<std::uint8_t, 32> s2c{}; // opens the replies
+};
+
+struct NtsKeServer {
+    std::wstring host; // a name, or a dotted IPv4 address
+    std::uint16_t port = ntsKePort;
+    std::string extraTrustFile; // PEM certificates trusted besides the system's, if not empty
+};
+
+// Connects to the server, offers ALPN "ntske/1", checks its certificate against the system's
+// trust store (and the extra file) and against the host name (the address, for a dotted IPv4
+// address), sends the request records and reads the answer to its End of Message, then exports
+// the keys. The whole takes at most timeoutMs. subject: the certificate's subject, one line.
+// FALSE with the last error: the resolver's, WSAECONNREFUSED, WSAETIMEDOUT,
+// CERT_E_UNTRUSTEDROOT, CERT_E_CN_NO_MATCH, CERT_E_EXPIRED, or ERROR_INVALID_DATA for a TLS
+// failure or an answer that is refused.
+BOOL NtsKeyExchange(const NtsKeServer& server, DWORD timeoutMs, NtsKeAgreement& agreement,
+                    NtsKeys& keys, std::string& subject);
