@@ -99,11 +99,18 @@ DWORD CertificateError(long verdict) {
     }
 }
 
+// The system's store as a directory of certificates named by their subjects' hashes, read only
+// for the certificates a chain asks for: loading the whole bundle took most of a query's time.
+// No environment variable moves it: the program holds the right to set the clock.
+bool TrustSystemStore(SSL_CTX* context) {
+    return SSL_CTX_load_verify_dir(context, X509_get_default_cert_dir()) == 1;
+}
+
 std::unique_ptr<SSL_CTX, FreeContext> MakeContext(const std::string& extraTrustFile) {
     std::unique_ptr<SSL_CTX, FreeContext> context(SSL_CTX_new(TLS_client_method()));
     if (!context || SSL_CTX_set_min_proto_version(context.get(), TLS1_3_VERSION) != 1 ||
         SSL_CTX_set_alpn_protos(context.get(), alpn, sizeof alpn) != 0 ||
-        SSL_CTX_set_default_verify_paths(context.get()) != 1)
+        !TrustSystemStore(context.get()))
         return nullptr;
     if (!extraTrustFile.empty() &&
         SSL_CTX_load_verify_locations(context.get(), extraTrustFile.c_str(), nullptr) != 1)
