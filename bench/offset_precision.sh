@@ -50,7 +50,11 @@ bindaddress $server
 cmdport 0
 pidfile $tmp/chronyd.pid
 CONF
-LD_PRELOAD=$faketime_lib FAKETIME="+${shift_s}s" build/peers/chrony/usr/sbin/chronyd \
+# SHIFT=0: no libfaketime, so that chronyd stamps with the kernel's receive times as it does
+# when it serves for real.
+preload=$faketime_lib
+[ "$shift_s" != 0 ] || preload=""
+LD_PRELOAD=$preload FAKETIME="+${shift_s}s" build/peers/chrony/usr/sbin/chronyd \
     -d -x -u root -f "$tmp/chrony.conf" >"$tmp/chronyd.log" 2>&1 &
 chrony_pid=$!
 for _ in $(seq 100); do
