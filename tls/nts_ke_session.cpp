@@ -2,6 +2,7 @@
 
 #include "sntp/socket.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -120,8 +121,12 @@ std::unique_ptr<SSL_CTX, FreeContext> MakeContext(const std::string& extraTrustF
 }
 
 // The certificate is to name host: a name by SNI and the name check, an address by its own.
+// Certificates name hosts in ASCII: a name with any other character is refused rather than
+// cut down to one.
 bool ExpectPeer(SSL* ssl, const std::wstring& host, bool isAddress) {
-    const std::string name(host.begin(), host.end()); // resolved, so plain ASCII
+    if (std::any_of(host.begin(), host.end(), [](wchar_t c) { return c <= 0x20 || c >= 0x7F; }))
+        return false;
+    const std::string name(host.begin(), host.end());
     if (isAddress)
         return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), name.c_str()) == 1;
     return SSL_set_tlsext_host_name(ssl, name.c_str()) == 1 &&
