@@ -79,7 +79,8 @@ ChronyServer::ChronyServer(const std::string& address, const std::string& shift,
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    const char* argv[] = {"chronyd", "-d", "-x", "-u", "root", "-f", conf.c_str(), nullptr};
+    // IPv4 alone: no socket on an IPv6 wildcard address, which would reach beyond loopback.
+    const char* argv[] = {"chronyd", "-4", "-d", "-x", "-u", "root", "-f", conf.c_str(), nullptr};
     const int logFile = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 
     m_pid = ::fork();
