@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sntp/nts_fields.h"
+#include "sntp/socket.h"
 #include "sntp/timestamp.h"
 
 #include <cstdint>
@@ -31,7 +32,7 @@ inline constexpr DWORD replyRefusedError = ERROR_INVALID_DATA;
 // it named, one of its cookies, and the AEAD under its two keys.
 struct NtsQuery {
     std::wstring server;
-    unsigned short port = 123;
+    unsigned short port = sntpPort;
     std::vector<std::uint8_t> cookie;
     NtsSeal seal; // client to server
     NtsOpen open; // server to client

@@ -2,7 +2,7 @@
 // it takes from the server's answer. The TLS around them is the tls layer's.
 #pragma once
 
-#include "platform.h"
+#include "sntp/socket.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,6 @@
 #include <vector>
 
 inline constexpr std::uint16_t ntsKePort = 4460;
-inline constexpr std::uint16_t ntpPortDefault = 123;
 // The AEAD the client offers and accepts: AEAD_AES_SIV_CMAC_256.
 inline constexpr std::uint16_t ntsAeadAesSivCmac256 = 15;
 // Bounds on what a server may send: its whole answer, and the cookies kept of it.
@@ -24,7 +23,7 @@ inline constexpr std::size_t ntsMaxCookieSize = 1024;
 struct NtsKeAgreement {
     std::vector<std::vector<std::uint8_t>> cookies;
     std::string server;
-    std::uint16_t port = ntpPortDefault;
+    std::uint16_t port = sntpPort;
 };
 
 // NTPv4 as the next protocol, AES-SIV-CMAC-256 as the AEAD, End of Message.
