@@ -19,6 +19,9 @@ configure_file(${PROJECT_SOURCE_DIR}/res/${CHRONEX_APP_ID}.metainfo.xml.in ${CHR
 install(TARGETS Chronex chronex-sync
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT chronex
     PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
+# The TLS module, loaded by the programs for NTS alone (its place is built into them).
+install(TARGETS chronex_nts_module
+    LIBRARY DESTINATION ${CHRONEX_NTS_MODULE_DIR} COMPONENT chronex)
 install(FILES ${CHRONEX_DESKTOP_FILE}
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT chronex)
 install(FILES ${CHRONEX_METAINFO_FILE}

@@ -13,12 +13,15 @@ needs() {
 }
 
 icon_sizes="16 22 24 32 48 64 128 256"
+# The TLS module's place under the prefix, as the build chose it (CMake's test property).
+nts_module=${CHRONEX_NTS_MODULE:?set by tests/install/CMakeLists.txt}
 
 # Paths under the prefix of every file installed, for application id $1.
 layout() {
     local s
     echo bin/Chronex
     echo bin/chronex-sync
+    echo "$nts_module"
     echo "share/applications/$1.desktop"
     echo "share/metainfo/$1.metainfo.xml"
     for s in $icon_sizes; do echo "share/icons/hicolor/${s}x${s}/apps/$1.png"; done

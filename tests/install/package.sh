@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package: name, version, dependencies (libcap2-bin and, from dpkg-shlibdeps, Qt
-# Widgets), the whole layout with the programs at mode 0750, and an executable postinst. The
+# Widgets and, for the TLS module, OpenSSL), the whole layout with the programs at mode 0750, and an executable postinst. The
 # postinst, run on the unpacked package, gives the programs to the administrators' group with
 # the permitted capability to set the clock; where setcap fails it says so and still succeeds.
 # Usage: package.sh BUILD_DIR VERSION GROUP APP_ID
@@ -20,7 +20,7 @@ deb=$(build_deb "$build" "$tmp/out")
 [ "$(dpkg-deb -f "$deb" Package)" = chronex ] || fail "Package is $(dpkg-deb -f "$deb" Package)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for dep in libcap2-bin libqt6widgets6; do
+for dep in libcap2-bin libqt6widgets6 libssl3; do
     grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 

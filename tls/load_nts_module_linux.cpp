@@ -1,0 +1,70 @@
+// PrepareNtsQuery for the Linux programs: loads chronex-nts.so on first use and calls it. The
+// module is taken only from the program's own installation, and only if neither it nor its
+// folder can be changed by anyone but root or the program's owner: the programs may hold the
+// right to set the clock, and what they load runs with it.
+#include "tls/nts_module.h"
+
+#include <dlfcn.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The programs' own file and its folder, as the kernel knows them.
+bool ProgramFile(std::string& folder, struct stat& program) {
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0 || std::size_t(n) >= path.size() || ::stat("/proc/self/exe", &program) != 0)
+        return false;
+    path.resize(std::size_t(n));
+    folder = path.substr(0, path.rfind('/') + 1);
+    return true;
+}
+
+bool TrustedBy(const struct stat& file, const struct stat& program) {
+    return (file.st_uid == 0 || file.st_uid == program.st_uid) && (file.st_mode & 022) == 0;
+}
+
+bool Trusted(const std::string& path, const struct stat& program) {
+    struct stat file {};
+    struct stat folder {};
+    const std::string folderPath = path.substr(0, path.rfind('/'));
+    return ::stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) && TrustedBy(file, program) &&
+           ::stat(folderPath.c_str(), &folder) == 0 && TrustedBy(folder, program);
+}
+
+// Installed, the module lies in lib/chronex beside the programs' bin folder; in the build tree,
+// beside the programs.
+NtsModuleEntry LoadEntry() {
+    std::string folder;
+    struct stat program {};
+    if (!ProgramFile(folder, program))
+        return nullptr;
+    for (const std::string& path :
+         {folder + CHRONEX_NTS_MODULE_FROM_BINDIR, folder + "chronex-nts.so"}) {
+        if (!Trusted(path, program))
+            continue;
+        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        return module ? reinterpret_cast<NtsModuleEntry>(::dlsym(module, ntsModuleEntryName))
+                      : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+BOOL PrepareNtsQuery(const NtsKeServer& server, DWORD timeoutMs, NtsQuery& query,
+                     std::string& subject) {
+    static std::once_flag once;
+    static NtsModuleEntry entry = nullptr;
+    std::call_once(once, [] { entry = LoadEntry(); });
+    if (!entry) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return FALSE;
+    }
+    const DWORD error = entry(server, timeoutMs, query, subject);
+    SetLastError(error);
+    return error == ERROR_SUCCESS;
+}
