@@ -20,9 +20,10 @@ bool ToThreadCodePage(const std::wstring& host, std::vector<char>& name) {
                                      name.data(), room, nullptr, &usedDefault);
     const DWORD error = GetLastError();
     if (length == 0 && (error == ERROR_INVALID_FLAGS || error == ERROR_INVALID_PARAMETER)) {
-        // A UTF-8 code page takes neither: it holds every character, so nothing is replaced.
-        length = WideCharToMultiByte(CP_THREAD_ACP, 0, host.c_str(), wideLength, name.data(), room,
-                                     nullptr, nullptr);
+        // A UTF-8 code page takes neither. It holds every character, but not an unpaired
+        // surrogate, which it would replace with U+FFFD unless told to fail.
+        length = WideCharToMultiByte(CP_THREAD_ACP, WC_ERR_INVALID_CHARS, host.c_str(), wideLength,
+                                     name.data(), room, nullptr, nullptr);
     }
     if (length == 0)
         return false;

@@ -157,12 +157,17 @@ inline constexpr const wchar_t* SE_SYSTEMTIME_NAME = L"SeSystemtimePrivilege";
 // ---- Text ----------------------------------------------------------------------------------
 
 inline constexpr UINT CP_THREAD_ACP = 3;
+inline constexpr DWORD WC_ERR_INVALID_CHARS = 0x00000080;
 inline constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x00000400;
 
 // Converts to the calling thread's locale encoding (CP_THREAD_ACP is the only code page).
 // A character the encoding cannot hold fails with ERROR_NO_UNICODE_TRANSLATION: nothing is
-// ever replaced by a default or a look-alike, so WC_NO_BEST_FIT_CHARS is the only flag, no
-// default character may be given, and *usedDefaultChar, if asked for, is always FALSE.
+// ever replaced by a default or a look-alike, so no default character may be given, and
+// *usedDefaultChar, if asked for, is always FALSE.
+// A UTF-8 locale follows Windows' rules for a UTF-8 code page: the flags are 0 or
+// WC_ERR_INVALID_CHARS (else ERROR_INVALID_FLAGS), usedDefaultChar must be null (else
+// ERROR_INVALID_PARAMETER), and what UTF-8 cannot hold, an unpaired surrogate, becomes U+FFFD
+// unless WC_ERR_INVALID_CHARS makes it fail. Other locales take WC_NO_BEST_FIT_CHARS only.
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR out,
                         int outSize, LPCSTR defaultChar, BOOL* usedDefaultChar);
 

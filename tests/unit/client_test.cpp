@@ -190,6 +190,16 @@ TEST_F(ClientTest, NamesInTheLocaleEncodingFitTheirBuffer) {
     std::setlocale(LC_CTYPE, "C");
 }
 
+// A UTF-8 code page holds every character, but not an unpaired surrogate: converting it with
+// the system's default flags would put U+FFFD in its place and look up another name.
+TEST_F(ClientTest, AnUnpairedSurrogateIsRefusedInAUtf8Locale) {
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+        GTEST_SKIP() << "no UTF-8 locale";
+    EXPECT_FALSE(Query(L"a\xd800.example"));
+    EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, GetLastError());
+    std::setlocale(LC_CTYPE, "C");
+}
+
 TEST_F(ClientTest, NamesAreLookedUp) {
     Fake().Reset(); // real clock: localhost is served by the unshifted scripted clock below
     ScriptedServer server("127.0.0.1", TenSecondsAhead);

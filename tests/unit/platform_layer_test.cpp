@@ -91,6 +91,33 @@ TEST(TextConversionTest, ConvertsToTheLocaleEncoding) {
     }
 }
 
+// As Windows with a UTF-8 code page: its own flags only, and U+FFFD for an unpaired surrogate
+// unless WC_ERR_INVALID_CHARS makes that fail.
+TEST(TextConversionTest, AUtf8LocaleHasWindowsUtf8Rules) {
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+        GTEST_SKIP() << "no UTF-8 locale";
+    char out[16] = {};
+    BOOL used = FALSE;
+    EXPECT_EQ(0, WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, L"host", 4, out, 16,
+                                     nullptr, nullptr));
+    EXPECT_EQ(ERROR_INVALID_FLAGS, GetLastError());
+    EXPECT_EQ(0, WideCharToMultiByte(CP_THREAD_ACP, 0, L"host", 4, out, 16, nullptr, &used));
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, GetLastError());
+    EXPECT_EQ(5, WideCharToMultiByte(CP_THREAD_ACP, 0,
+                                     L"a\xd800"
+                                     L"b",
+                                     3, out, 16, nullptr, nullptr));
+    EXPECT_EQ(std::string("a\xef\xbf\xbd"
+                          "b"),
+              std::string(out, 5));
+    EXPECT_EQ(0, WideCharToMultiByte(CP_THREAD_ACP, WC_ERR_INVALID_CHARS,
+                                     L"a\xd800"
+                                     L"b",
+                                     3, out, 16, nullptr, nullptr));
+    EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, GetLastError());
+    std::setlocale(LC_CTYPE, "C");
+}
+
 TEST(ClockRecordTest, RangeOfTheClockCall) {
     const struct {
         SYSTEMTIME time;
