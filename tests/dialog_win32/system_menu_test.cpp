@@ -2,6 +2,8 @@
 // commands.
 #include "dialog_fixture.h"
 
+#include "ui/win_app.h"
+
 #include <vector>
 
 namespace {
@@ -105,6 +107,30 @@ TEST_F(DialogTest, AboutOpensTheAboutBoxWhichOkAndEscClose) {
         EXPECT_TRUE(IsWindowEnabled(dlg.Window()));
         EXPECT_TRUE(IsWindowVisible(dlg.Window()));
     }
+}
+
+// Another window of the program active when the About box opens (the menu chosen as the main
+// window lost the activation): the About box still belongs to the main window, which it keeps
+// from being used, and so from being ended, while its own loop runs.
+TEST_F(DialogTest, TheAboutBoxBelongsToTheMainWindowWhicheverIsActive) {
+    CWinApp app;
+    app.m_pMainWnd = &dlg;
+    const HWND other = CreateWindowExW(0, L"Static", L"Other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                       nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, other);
+    SetActiveWindow(other);
+    ASSERT_EQ(other, GetActiveWindow());
+    HWND owner = nullptr;
+    bool dialogEnabled = true;
+    WhenShown(L"About Chronex", [&](HWND window) {
+        owner = GetWindow(window, GW_OWNER);
+        dialogEnabled = IsWindowEnabled(dlg.Window()) != FALSE;
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    ChooseFromSystemMenu(dlg, IDM_ABOUTBOX);
+    EXPECT_EQ(dlg.Window(), owner);
+    EXPECT_FALSE(dialogEnabled) << "the main window could be used during the About box";
+    DestroyWindow(other);
 }
 
 TEST_F(DialogTest, MinimiseRestoreAndCloseFromTheSystemMenu) {

@@ -2,6 +2,7 @@
 
 #include "busy_pointer.h"
 #include "dialog_memory.h"
+#include "popup_owner.h"
 #include "ui/dialog_workers.h"
 #include "ui/resources.h"
 
@@ -32,8 +33,9 @@ INT_PTR CDialogEx::DoModal() {
     if (m_template == nullptr || m_state.window != nullptr)
         return -1;
     m_state.templateMemory = DialogMemory(*m_template);
-    // Without a parent, the window active now is the owner, which waits as long as this runs.
-    const HWND owner = m_parent != nullptr ? m_parent->m_state.window : GetActiveWindow();
+    // Without a parent, the owner is a message box's, which waits as long as this runs: the
+    // active window would be none, or another one, while the main window is not active.
+    const HWND owner = m_parent != nullptr ? m_parent->m_state.window : PopupOwner();
     m_state.modal = TRUE;
     const INT_PTR result = DialogBoxIndirectParamW(
         GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(m_state.templateMemory.data()),
