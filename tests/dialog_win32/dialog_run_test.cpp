@@ -1,7 +1,9 @@
 // The dialog's modal run: how it ends, also in the middle of a synchronisation.
 #include "dialog_fixture.h"
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -88,6 +90,39 @@ TEST(DialogRun, ClosingDuringARunLetsTheQueryEndWithoutTouchingTheDialog) {
         if (opener.joinable())
             opener.join();
     }
+}
+
+// A dialog run twice: work that a worker of the first run hands over once the second run is up
+// is refused, as after any close, and never runs in the second run's window.
+TEST(DialogRun, AWorkerOfAnEndedRunCannotReachTheNextRun) {
+    TestDlg dlg;
+    std::promise<void> secondRunUp;
+    std::atomic<bool> returned = false;
+    BOOL handedOver = TRUE;
+    bool ran = false;
+    bool released = false;
+    std::thread worker;
+    EXPECT_EQ(IDCANCEL, RunModal(dlg, [&] {
+                  worker = std::thread([&, up = secondRunUp.get_future()] {
+                      up.wait();
+                      handedOver = dlg.CallOnDialogThread([&] { ran = true; });
+                      returned = true;
+                  });
+                  PressKeyInRun(dlg, VK_ESCAPE);
+              }));
+    EXPECT_EQ(IDCANCEL, RunModal(dlg, [&] {
+                  secondRunUp.set_value();
+                  released = true;
+                  // The dialog's thread runs any work handed over while the worker waits.
+                  EXPECT_TRUE(Eventually([&] { return returned.load(); }));
+                  PressKeyInRun(dlg, VK_ESCAPE);
+              }));
+    if (!released)
+        secondRunUp.set_value();
+    if (worker.joinable())
+        worker.join();
+    EXPECT_FALSE(handedOver);
+    EXPECT_FALSE(ran) << "work of the first run ran in the second";
 }
 
 } // namespace

@@ -88,10 +88,14 @@ INT_PTR CALLBACK DialogState::DialogProc(HWND window, UINT message, WPARAM wPara
 
 BOOL DialogState::Initialise(CDialogEx& dialog, HWND window) {
     dialog.m_state.window = window;
-    dialog.m_calls = std::make_unique<DialogThreadCalls>(
-        [window] { return PostMessageW(window, WM_RUN_PENDING, 0, 0) != FALSE; });
-    dialog.m_workers = std::make_unique<DialogWorkers>(dialog.m_calls.get(),
-                                                       [&dialog] { return dialog.Window(); });
+    // Once for the dialog object: closing the first window closes them for good, and a worker
+    // of that run may still be using them.
+    if (!dialog.m_calls) {
+        dialog.m_calls = std::make_unique<DialogThreadCalls>(
+            [window] { return PostMessageW(window, WM_RUN_PENDING, 0, 0) != FALSE; });
+        dialog.m_workers = std::make_unique<DialogWorkers>(dialog.m_calls.get(),
+                                                           [&dialog] { return dialog.Window(); });
+    }
     for (const ControlTemplate& control : dialog.m_template->controls) {
         for (const char* entry : control.initData) {
             SendDlgItemMessageW(window, control.id, CB_ADDSTRING, 0,
