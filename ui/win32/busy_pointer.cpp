@@ -39,3 +39,7 @@ BOOL BusyPointer::SetCursorFor(HWND window) {
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     return TRUE;
 }
+
+void BusyPointer::Forget(HWND window) {
+    RemovePropW(window, busyProperty);
+}

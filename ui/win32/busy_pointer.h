@@ -12,6 +12,9 @@ public:
 
     // The window's WM_SETCURSOR: TRUE when it set the busy pointer for window.
     static BOOL SetCursorFor(HWND window);
+    // The window's WM_DESTROY: its mark goes with it, even while work still runs for it (the
+    // system frees no property of a destroyed window).
+    static void Forget(HWND window);
 
 private:
     HWND m_window = nullptr;

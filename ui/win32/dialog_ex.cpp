@@ -144,6 +144,7 @@ INT_PTR DialogState::Handle(CDialogEx& dialog, UINT message, WPARAM wParam, LPAR
     case WM_DESTROY:
         if (dialog.m_calls)
             dialog.m_calls->Close();
+        BusyPointer::Forget(dialog.m_state.window);
         return FALSE;
     case WM_NCDESTROY: dialog.m_state.window = nullptr; return FALSE;
     }
