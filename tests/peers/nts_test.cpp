@@ -4,10 +4,12 @@
 #include "child_process.h"
 #include "chrony_server.h"
 #include "scripted_server.h"
+#include "test_certificates.h"
 #include "tls/nts_query.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,23 +24,20 @@ const std::string expired = "-2146762495";
 class NtsTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/chronex-nts-XXXXXX";
-        ASSERT_NE(nullptr, ::mkdtemp(pattern));
-        directory = pattern;
-        const ProcessResult made = RunProgram(
-            {CHRONEX_MAKE_TEST_CERTIFICATES, directory, "127.0.3.1", "127.0.0.1", "127.0.3.3"});
-        ASSERT_EQ(0, made.exitStatus) << made.err;
+        certificates = std::make_unique<TestCertificates>(
+            std::vector<std::string>{"127.0.3.1", "127.0.0.1", "127.0.3.3"});
     }
-    static void TearDownTestSuite() { RunProgram({"/bin/rm", "-rf", directory}); }
+    static void TearDownTestSuite() { certificates.reset(); }
     void SetUp() override {
+        ASSERT_EQ("", certificates->Error());
         winsock::WSADATA data;
         ASSERT_EQ(0, winsock::WSAStartup(MAKEWORD(2, 2), &data));
     }
 
     static NtsCertificate Certificate(const std::string& name) {
-        return {directory + "/" + name, directory + "/server.key"};
+        return certificates->Server(name);
     }
-    static std::string CaFile() { return directory + "/ca.pem"; }
+    static std::string CaFile() { return certificates->CaFile(); }
 
     // chronex-sync, never with the right to set the clock.
     static ProcessResult ChronexSync(std::vector<std::string> args) {
@@ -46,9 +45,8 @@ protected:
         return RunProgram(args);
     }
 
-    static std::string directory;
+    static inline std::unique_ptr<TestCertificates> certificates;
 };
-std::string NtsTest::directory;
 
 TEST_F(NtsTest, AQueryAndASynchronisationAreAuthenticated) {
     ChronyServer chrony("127.0.3.1", "", Certificate("server.pem"));

@@ -1,31 +1,12 @@
 // The records of an NTS key exchange: the request, and every way an answer is taken or refused.
+#include "nts_ke_records.h"
 #include "sntp/nts_ke.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// One record: critical bit and type, then the body's length and the body.
-Bytes Record(std::uint16_t type, const Bytes& body) {
-    Bytes r = {std::uint8_t(type >> 8), std::uint8_t(type), std::uint8_t(body.size() >> 8),
-               std::uint8_t(body.size())};
-    r.insert(r.end(), body.begin(), body.end());
-    return r;
-}
-
-Bytes Join(std::initializer_list<Bytes> records) {
-    Bytes all;
-    for (const Bytes& r : records)
-        all.insert(all.end(), r.begin(), r.end());
-    return all;
-}
-
-const Bytes protocol = Record(0x8001, {0, 0});
-const Bytes aead = Record(0x8004, {0, 15});
-const Bytes cookie = Record(5, Bytes(100, 0xC0));
-const Bytes end = Record(0x8000, {});
+using namespace ke_records;
 
 TEST(NtsKeTest, TheRequestAsksForNtpv4AndAesSiv) {
     EXPECT_EQ(Join({Record(0x8001, {0, 0}), Record(4, {0, 15}), Record(0x8000, {})}),

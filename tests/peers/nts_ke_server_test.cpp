@@ -1,0 +1,163 @@
+// The NTS key exchange against a server of the test's own, for what chronyd never sends:
+// answers cut short, refusing, malformed, oversized or in many small records, silence after the
+// handshake, no ALPN ntske/1, no TLS 1.3; and an NTS Kiss-o'-Death from the NTP server.
+#include "child_process.h"
+#include "nts_ke_records.h"
+#include "scripted_ke_server.h"
+#include "scripted_server.h"
+#include "test_certificates.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ke_records;
+using Clock = std::chrono::steady_clock;
+
+const std::string keHost = "127.0.4.1";
+
+Bytes Text(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+const Bytes padding = Record(0x4001, Bytes(6000, 0)); // unknown, not critical
+
+class NtsKeServerTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        certificates = std::make_unique<TestCertificates>(std::vector<std::string>{keHost});
+    }
+    static void TearDownTestSuite() { certificates.reset(); }
+    void SetUp() override {
+        ASSERT_EQ("", certificates->Error());
+        winsock::WSADATA data;
+        ASSERT_EQ(0, winsock::WSAStartup(MAKEWORD(2, 2), &data));
+    }
+
+    static NtsKeServer Server() {
+        return {std::wstring(keHost.begin(), keHost.end()), ntsKePort, certificates->CaFile()};
+    }
+
+    static inline std::unique_ptr<TestCertificates> certificates;
+};
+
+TEST_F(NtsKeServerTest, AnswerInManySmallRecordsIsTaken) {
+    const Bytes answer = Join({protocol, aead, cookie, Record(5, {1, 2, 3, 4}),
+                               Record(6, Text("127.0.4.9")), Record(0x8007, {0, 124}), end});
+    ScriptedKeServer server(keHost, certificates->Server(), {answer, 1});
+    ASSERT_TRUE(server.Listening());
+
+    NtsKeAgreement agreement;
+    NtsKeys keys;
+    std::string subject;
+    ASSERT_TRUE(NtsKeyExchange(Server(), 5000, agreement, keys, subject)) << GetLastError();
+    EXPECT_EQ(NtsKeRequest(), server.Request());
+    EXPECT_EQ((std::vector<Bytes>{Bytes(100, 0xC0), {1, 2, 3, 4}}), agreement.cookies);
+    EXPECT_EQ("127.0.4.9", agreement.server);
+    EXPECT_EQ(124, agreement.port);
+    EXPECT_EQ("/CN=localhost", subject);
+    // The keys both ends export, each direction its own.
+    EXPECT_EQ(server.Keys().c2s, keys.c2s);
+    EXPECT_EQ(server.Keys().s2c, keys.s2c);
+    EXPECT_NE(keys.c2s, keys.s2c);
+}
+
+TEST_F(NtsKeServerTest, EachRefusalCarriesItsNumberInTime) {
+    constexpr DWORD refused = 13;
+    constexpr DWORD timedOut = 10060;
+    const Bytes valid = Join({protocol, aead, cookie, end});
+    // asked: the client got as far as its request, so that the refusal is the answer's, not the
+    // handshake's.
+    const struct {
+        const char* name;
+        KeScript script;
+        DWORD error;
+        bool asked;
+    } cases[] = {
+        {"cut off before the End of Message", {Join({protocol, aead, cookie})}, refused, true},
+        {"cut off within a record", {Bytes(valid.begin(), valid.end() - 9)}, refused, true},
+        {"an Error record",
+         {Join({protocol, aead, cookie, Record(0x8002, {0, 2}), end})},
+         refused,
+         true},
+        {"an unknown critical record",
+         {Join({protocol, aead, cookie, Record(0x8123, {}), end})},
+         refused,
+         true},
+        {"no cookie", {Join({protocol, aead, end})}, refused, true},
+        {"another AEAD", {Join({protocol, Record(0x8004, {0, 30}), cookie, end})}, refused, true},
+        {"over 16 KiB",
+         {Join({protocol, aead, cookie, padding, padding, padding, end})},
+         refused,
+         true},
+        {"silent after the handshake", {.answer = {}, .silent = true}, timedOut, true},
+        {"no ALPN", {.answer = valid, .protocol = ""}, refused, false},
+        {"ALPN other than offered", {.answer = valid, .protocol = "http/1.1"}, refused, false},
+        {"TLS 1.2 at the most", {.answer = valid, .tls12Only = true}, refused, false},
+    };
+    // Short enough for the silent server, long enough for a handshake on a busy machine.
+    constexpr DWORD timeoutMs = 3000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedKeServer server(keHost, certificates->Server(), c.script);
+        ASSERT_TRUE(server.Listening());
+        NtsKeAgreement agreement;
+        NtsKeys keys;
+        std::string subject;
+        const Clock::time_point start = Clock::now();
+        EXPECT_FALSE(NtsKeyExchange(Server(), timeoutMs, agreement, keys, subject));
+        EXPECT_EQ(c.error, GetLastError());
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(timeoutMs + 2000));
+        EXPECT_EQ(c.asked ? NtsKeRequest() : Bytes(), server.Request());
+    }
+}
+
+// The reply of an NTP server that cannot read the cookie: stratum 0, kiss code NTSN, and the
+// request's Unique Identifier (its first field) but no Authenticator.
+std::optional<Datagram> NtsKissOfDeath(const Datagram& request) {
+    Datagram reply = ServerReply(request, CSNTPTimestamp::Now(), CSNTPTimestamp::Now());
+    reply[0] = 0xE4; // leap 3 (unsynchronised), version 4, mode 4
+    reply[1] = 0;
+    const std::string code = "NTSN";
+    std::copy(code.begin(), code.end(), reply.begin() + 12);
+    reply.insert(reply.end(), request.begin() + 48, request.begin() + 48 + 36);
+    return reply;
+}
+
+TEST_F(NtsKeServerTest, AnNtsKissOfDeathIsRefusedWithoutFallingBackToPlainTime) {
+    // The key exchange sends the NTP exchange to 127.0.4.9; plain time from the key exchange's
+    // host would be there for the taking.
+    const Bytes answer = Join({protocol, aead, cookie, Record(6, Text("127.0.4.9")), end});
+    ScriptedKeServer ke(keHost, certificates->Server(), {answer});
+    ScriptedServer kiss("127.0.4.9", NtsKissOfDeath);
+    ScriptedServer plain(keHost, Answer);
+    ASSERT_TRUE(ke.Listening());
+    // The query, and the synchronisation (without the right to set the clock, as ever).
+    const std::string ca = certificates->CaFile();
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        std::string errBeginning;
+    } runs[] = {
+        {{"--query", keHost, "--nts", "--ca-file", ca},
+         "",
+         "Query of 127.0.4.1 failed with error 13 "},
+        {{keHost, "--nts", "--ca-file", ca},
+         "Failed to retreive time from NTP server, GetLastError returned 13\n",
+         ""},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.args.front());
+        std::vector<std::string> args = {CHRONEX_SYNC_PROGRAM};
+        args.insert(args.end(), run.args.begin(), run.args.end());
+        const ProcessResult r = RunProgram(args);
+        EXPECT_EQ(1, r.exitStatus);
+        EXPECT_EQ(run.out, r.out);
+        EXPECT_EQ(run.errBeginning, r.err.substr(0, run.errBeginning.size())) << r.err;
+    }
+    EXPECT_EQ(2u, kiss.Requests().size());
+    EXPECT_EQ(0u, plain.Requests().size());
+}
+
+} // namespace

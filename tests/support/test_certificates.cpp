@@ -1,0 +1,24 @@
+#include "test_certificates.h"
+
+#include "child_process.h"
+
+#include <cstdlib>
+
+TestCertificates::TestCertificates(const std::vector<std::string>& addresses) {
+    char pattern[] = "/tmp/chronex-nts-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        m_error = "no directory for the certificates";
+        return;
+    }
+    m_directory = pattern;
+    std::vector<std::string> command = {CHRONEX_MAKE_TEST_CERTIFICATES, m_directory};
+    command.insert(command.end(), addresses.begin(), addresses.end());
+    const ProcessResult made = RunProgram(command);
+    if (made.exitStatus != 0)
+        m_error = "make-test-certificates: " + made.err;
+}
+
+TestCertificates::~TestCertificates() {
+    if (!m_directory.empty())
+        RunProgram({"/bin/rm", "-rf", m_directory});
+}

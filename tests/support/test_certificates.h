@@ -1,0 +1,29 @@
+// The NTS tests' test CA and server certificates (make-test-certificates), made for a run in a
+// directory of their own, which goes with them.
+#pragma once
+
+#include "chrony_server.h"
+
+#include <string>
+#include <vector>
+
+class TestCertificates {
+public:
+    // Certificates for localhost and the addresses.
+    explicit TestCertificates(const std::vector<std::string>& addresses);
+    ~TestCertificates();
+    TestCertificates(const TestCertificates&) = delete;
+    TestCertificates& operator=(const TestCertificates&) = delete;
+
+    // Empty once they are made; else what went wrong.
+    const std::string& Error() const { return m_error; }
+    std::string CaFile() const { return m_directory + "/ca.pem"; }
+    // server.pem, or expired.pem: the same names and key, no longer valid.
+    NtsCertificate Server(const std::string& name = "server.pem") const {
+        return {m_directory + "/" + name, m_directory + "/server.key"};
+    }
+
+private:
+    std::string m_directory;
+    std::string m_error;
+};
