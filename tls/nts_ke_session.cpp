@@ -54,6 +54,12 @@ BOOL ConnectBy(CSNTPSocket& socket, std::uint32_t address, std::uint16_t port,
     unsigned long on = 1;
     if (winsock::ioctlsocket(socket.Handle(), FIONBIO, &on) != 0)
         return FALSE;
+    // The request is written right after the handshake's last flight: under Nagle's algorithm
+    // it would wait for that flight's acknowledgement, which the server may delay.
+    const int noDelay = 1;
+    if (winsock::setsockopt(socket.Handle(), IPPROTO_TCP, TCP_NODELAY,
+                            reinterpret_cast<const char*>(&noDelay), sizeof noDelay) != 0)
+        return FALSE;
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/time.h>
 
 using BOOL = int;
@@ -203,6 +204,7 @@ int closesocket(SOCKET s);
 int ioctlsocket(SOCKET s, long command, unsigned long* argument);
 // SO_ERROR at SOL_SOCKET gives the socket's pending error as a Windows socket error number.
 int getsockopt(SOCKET s, int level, int name, char* value, socklen_t* length);
+int setsockopt(SOCKET s, int level, int name, const char* value, socklen_t length);
 
 // A set of sockets as select takes it: a count and the sockets themselves, so any socket
 // number fits.

@@ -109,6 +109,10 @@ int getsockopt(SOCKET s, int level, int name, char* value, socklen_t* length) {
     return 0;
 }
 
+int setsockopt(SOCKET s, int level, int name, const char* value, socklen_t length) {
+    return ::setsockopt(s, level, name, value, length) == 0 ? 0 : FailWithErrno();
+}
+
 int closesocket(SOCKET s) {
     return ::close(s) == 0 ? 0 : FailWithErrno();
 }

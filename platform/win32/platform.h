@@ -27,6 +27,7 @@ using ::closesocket;
 using ::connect;
 using ::gethostbyname;
 using ::getsockopt;
+using ::setsockopt;
 using ::ioctlsocket;
 using ::recv;
 using ::select;
