@@ -1,4 +1,4 @@
-// PrepareNtsQuery for the Linux programs: loads chronex-nts.so on first use and calls it. The
+// PrepareNtsQueries for the Linux programs: loads chronex-nts.so on first use and calls it. The
 // module is taken only from the program's own installation, and only if neither it nor its
 // folder can be changed by anyone but root or the program's owner: the programs may hold the
 // right to set the clock, and what they load runs with it.
@@ -55,8 +55,8 @@ NtsModuleEntry LoadEntry() {
 
 } // namespace
 
-BOOL PrepareNtsQuery(const NtsKeServer& server, DWORD timeoutMs, NtsQuery& query,
-                     std::string& subject) {
+BOOL PrepareNtsQueries(const NtsKeServer& server, DWORD timeoutMs, std::vector<NtsQuery>& queries,
+                       std::string& subject) {
     static std::once_flag once;
     static NtsModuleEntry entry = nullptr;
     std::call_once(once, [] { entry = LoadEntry(); });
@@ -64,7 +64,7 @@ BOOL PrepareNtsQuery(const NtsKeServer& server, DWORD timeoutMs, NtsQuery& query
         SetLastError(ERROR_MOD_NOT_FOUND);
         return FALSE;
     }
-    const DWORD error = entry(server, timeoutMs, query, subject);
+    const DWORD error = entry(server, timeoutMs, queries, subject);
     SetLastError(error);
     return error == ERROR_SUCCESS;
 }

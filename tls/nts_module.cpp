@@ -3,13 +3,13 @@
 // The module holds its own copy of the platform layer, and so its own socket library state and
 // last error: it starts the one and hands the other back.
 extern "C" __attribute__((visibility("default"))) DWORD
-ChronexPrepareNtsQuery(const NtsKeServer& server, DWORD timeoutMs, NtsQuery& query,
-                       std::string& subject) {
+ChronexPrepareNtsQueries(const NtsKeServer& server, DWORD timeoutMs, std::vector<NtsQuery>& queries,
+                         std::string& subject) {
     winsock::WSADATA data{};
     if (winsock::WSAStartup(MAKEWORD(2, 2), &data) != 0)
         return WSANOTINITIALISED;
-    return PrepareNtsQuery(server, timeoutMs, query, subject) ? ERROR_SUCCESS : GetLastError();
+    return PrepareNtsQueries(server, timeoutMs, queries, subject) ? ERROR_SUCCESS : GetLastError();
 }
 
 // The loader takes the entry through this type: a change of either fails the build.
-[[maybe_unused]] static constexpr NtsModuleEntry entryHasItsType = &ChronexPrepareNtsQuery;
+[[maybe_unused]] static constexpr NtsModuleEntry entryHasItsType = &ChronexPrepareNtsQueries;

@@ -5,8 +5,8 @@
 
 #include "tls/nts_query.h"
 
-// The module's one export: PrepareNtsQuery, with the last error returned (ERROR_SUCCESS when it
-// succeeded), since the module keeps a last-error value of its own.
-using NtsModuleEntry = DWORD (*)(const NtsKeServer& server, DWORD timeoutMs, NtsQuery& query,
-                                 std::string& subject);
-inline constexpr char ntsModuleEntryName[] = "ChronexPrepareNtsQuery";
+// The module's one export: PrepareNtsQueries, with the last error returned (ERROR_SUCCESS when
+// it succeeded), since the module keeps a last-error value of its own.
+using NtsModuleEntry = DWORD (*)(const NtsKeServer& server, DWORD timeoutMs,
+                                 std::vector<NtsQuery>& queries, std::string& subject);
+inline constexpr char ntsModuleEntryName[] = "ChronexPrepareNtsQueries";

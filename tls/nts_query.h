@@ -1,12 +1,24 @@
-// The road to an NTS-authenticated exchange: the key exchange, then the query it allows.
+// The road to an NTS-authenticated exchange: the key exchange, then the queries it allows.
 #pragma once
 
 #include "sntp/client.h"
 #include "tls/nts_ke_session.h"
 
-// Runs the key exchange with the server (timeoutMs at most) and fills query: the NTP server
-// and port it named (the key exchange's host and 123 if it named none), its first cookie, and
-// the AEAD under the exported keys. subject: the server certificate's subject. FALSE with the
-// last error as NtsKeyExchange leaves it; ERROR_NOT_SUPPORTED where this build has no TLS.
-BOOL PrepareNtsQuery(const NtsKeServer& server, DWORD timeoutMs, NtsQuery& query,
-                     std::string& subject);
+#include <vector>
+
+// Runs the key exchange with the server (timeoutMs at most) and fills queries, one for each
+// cookie the server gave, in its order: the NTP server and port it named (the key exchange's
+// host and 123 if it named none), the cookie, and the AEAD under the exported keys. Each
+// cookie is for one request. subject: the server certificate's subject. FALSE with the last
+// error as NtsKeyExchange leaves it; ERROR_NOT_SUPPORTED where this build has no TLS.
+BOOL PrepareNtsQueries(const NtsKeServer& server, DWORD timeoutMs, std::vector<NtsQuery>& queries,
+                       std::string& subject);
+// The same, keeping the first cookie's query alone.
+inline BOOL PrepareNtsQuery(const NtsKeServer& server, DWORD timeoutMs, NtsQuery& query,
+                            std::string& subject) {
+    std::vector<NtsQuery> queries;
+    if (!PrepareNtsQueries(server, timeoutMs, queries, subject))
+        return FALSE;
+    query = std::move(queries.front());
+    return TRUE;
+}

@@ -10,12 +10,16 @@
 #include "tls/nts_query.h"
 #include "tools/options.h"
 #include "tools/query_report.h"
+#include "tools/samples.h"
 #include "version.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -48,21 +52,27 @@ int Refuse(const std::wstring& message) {
     return 1;
 }
 
+// A command-line error: its reason on one line, then where to read how the program is used.
+int UsageError(const std::string& reason) {
+    std::fprintf(stderr, "chronex-sync: %s\n%s", reason.c_str(), tryHelpText);
+    return 2;
+}
+
 // The server name as the dialog takes it: at most 100 characters, then trimmed, not empty.
-std::optional<std::wstring> ServerName(const std::string& argument, int& status) {
+// Nothing, with the refusal printed, for any other.
+std::optional<std::wstring> ServerName(const std::string& argument) {
     std::optional<std::wstring> name = Widen(argument);
-    status = 1;
     if (!name) {
-        std::fprintf(stderr, "chronex-sync: the server name is not valid text here.\n");
+        UsageError("the server name is not valid text here.");
         return std::nullopt;
     }
     if (name->size() > maxServerNameLength) {
-        Refuse(serverTooLongMessage);
+        UsageError(Narrow(serverTooLongMessage));
         return std::nullopt;
     }
     TrimServerName(*name);
     if (name->empty()) {
-        Refuse(emptyServerMessage);
+        UsageError(Narrow(emptyServerMessage));
         return std::nullopt;
     }
     return name;
@@ -96,47 +106,109 @@ bool KeServer(const std::wstring& server, const Options& options, NtsKeServer& k
     return !ke.host.empty();
 }
 
-// The query the options ask for: plain, or the key exchange and then the authenticated one, in
-// which case subject is the server certificate's.
-BOOL Ask(const std::wstring& server, const Options& options, SNTPResponse& response,
-         std::string& subject) {
-    if (!options.nts)
-        return CSNTPClient().QueryServer(server, response);
-    NtsKeServer ke;
-    NtsQuery query;
-    if (!KeServer(server, options, ke)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+// The exchanges the options ask for, one after another with one server: plain, or
+// authenticated by NTS, each with a cookie of the last key exchange and a new key exchange once
+// its cookies are used. After the first answer, plain requests go to the address that answered,
+// so that every sample is of one server even where the name leads to several.
+class Exchanges {
+public:
+    Exchanges(const std::wstring& server, const Options& options)
+        : m_host(server), m_options(options) {
+        m_client.m_timeoutMs = options.timeoutMs;
     }
-    return PrepareNtsQuery(ke, CSNTPClient().m_timeoutMs, query, subject) &&
-           CSNTPClient().QueryServerNts(query, response);
+
+    BOOL Ask(SNTPResponse& response) {
+        if (!m_options.nts) {
+            if (!m_client.QueryServer(m_host, response))
+                return FALSE;
+            m_host = DottedAddress(response.serverAddress);
+            return TRUE;
+        }
+        if (m_queries.empty() && !KeyExchange())
+            return FALSE;
+        const NtsQuery query = std::move(m_queries.front());
+        m_queries.erase(m_queries.begin());
+        return m_client.QueryServerNts(query, response);
+    }
+
+    // The server certificate's subject, once a key exchange has passed.
+    const std::string& Subject() const { return m_subject; }
+
+private:
+    BOOL KeyExchange() {
+        NtsKeServer ke;
+        if (!KeServer(m_host, m_options, ke)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        return PrepareNtsQueries(ke, m_options.timeoutMs, m_queries, m_subject);
+    }
+
+    static std::wstring DottedAddress(std::uint32_t networkOrder) {
+        const std::uint32_t a = ntohl(networkOrder);
+        return std::to_wstring(a >> 24) + L'.' + std::to_wstring(a >> 16 & 0xff) + L'.' +
+               std::to_wstring(a >> 8 & 0xff) + L'.' + std::to_wstring(a & 0xff);
+    }
+
+    std::wstring m_host;
+    const Options& m_options;
+    CSNTPClient m_client;
+    std::vector<NtsQuery> m_queries; // cookies not yet sent
+    std::string m_subject;
+};
+
+// Every sample the options ask for; the index of the one to use, or -1 with the last failure
+// as the last error.
+int Sampled(Exchanges& exchanges, const Options& options, std::vector<Sample>& samples) {
+    return TakeSamples(
+        options.samples, options.intervalMs,
+        [&](SNTPResponse& response) { return exchanges.Ask(response); }, samples);
 }
 
 int Query(const std::wstring& server, const Options& options) {
-    SNTPResponse response{};
-    std::string subject;
-    if (!Ask(server, options, response, subject)) {
-        std::fputs(QueryFailure(Narrow(server), GetLastError()).c_str(), stderr);
+    Exchanges exchanges(server, options);
+    std::vector<Sample> samples;
+    const int best = Sampled(exchanges, options, samples);
+    if (best < 0) {
+        std::fputs(QueryFailure(Narrow(server), GetLastError(), options.timeoutMs).c_str(), stderr);
         return 1;
     }
-    // The offset as a synchronisation would apply it.
-    response.localClockOffset = ClockMove(response.localClockOffset);
+    // The offsets as a synchronisation would apply them.
+    for (Sample& sample : samples)
+        sample.response.localClockOffset = ClockMove(sample.response.localClockOffset);
+    const SNTPResponse& response = samples[std::size_t(best)].response;
     const bool kept = ClockKeptByTimeService();
-    const std::string* certificate = options.nts ? &subject : nullptr;
+    const std::string* certificate = options.nts ? &exchanges.Subject() : nullptr;
+    const std::vector<Sample>* all = options.samples > 1 ? &samples : nullptr;
     const std::string answer = options.json
-                                   ? QueryJson(server, response, kept, certificate)
-                                   : QueryReport(Narrow(server), response, kept, certificate);
+                                   ? QueryJson(server, response, kept, certificate, all)
+                                   : QueryReport(Narrow(server), response, kept, certificate, all);
     std::fputs(answer.c_str(), stdout);
     return 0;
 }
 
 int Synchronise(const std::wstring& server, const Options& options) {
+    Exchanges exchanges(server, options);
     const std::wstring status = SynchroniseClockBy([&](SNTPResponse& response) {
-        std::string subject;
-        return Ask(server, options, response, subject);
+        std::vector<Sample> samples;
+        const int best = Sampled(exchanges, options, samples);
+        if (best < 0)
+            return FALSE;
+        response = samples[std::size_t(best)].response;
+        return TRUE;
     });
     std::fputs(Narrow(status).c_str(), stdout);
     return IsSuccessText(status) ? 0 : 1;
+}
+
+// The exit status, made 1 if what was printed could not all be written (a full disk, a closed
+// pipe).
+int Written(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    std::fprintf(stderr, "chronex-sync: the output could not be written: %s\n",
+                 std::strerror(errno));
+    return 1;
 }
 
 } // namespace
@@ -147,20 +219,17 @@ int main(int argc, char** argv) {
 
     const Options options = ParseOptions(argc, argv);
     switch (options.action) {
-    case Options::Action::Usage:
-        std::fprintf(stderr, "chronex-sync: %s\n%s", options.error.c_str(), usageText);
-        return 2;
-    case Options::Action::Help: std::fputs(usageText, stdout); return 0;
-    case Options::Action::Version: std::puts("chronex-sync " CHRONEX_VERSION); return 0;
+    case Options::Action::Usage: return UsageError(options.error);
+    case Options::Action::Help: std::fputs(usageText, stdout); return Written(0);
+    case Options::Action::Version: std::puts("chronex-sync " CHRONEX_VERSION); return Written(0);
     default: break;
     }
 
-    int status = 0;
-    const std::optional<std::wstring> server = ServerName(options.server, status);
+    const std::optional<std::wstring> server = ServerName(options.server);
     if (!server)
-        return status;
+        return 2;
     if (!StartSocketLibrary())
         return 1;
-    return options.action == Options::Action::Query ? Query(*server, options)
-                                                    : Synchronise(*server, options);
+    return Written(options.action == Options::Action::Query ? Query(*server, options)
+                                                            : Synchronise(*server, options));
 }

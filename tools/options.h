@@ -1,9 +1,19 @@
 // The command line of chronex-sync.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 inline constexpr const char* defaultServer = "time.nist.gov";
+
+// The bounds of the numbers the options take. At most 16 samples: NTP's clock filter keeps 8,
+// and more only keep a busy server busier. Intervals up to NTP's longest poll, 1024 seconds.
+inline constexpr int maxSamples = 16;
+inline constexpr std::uint32_t defaultIntervalMs = 4000; // NIST's least time between queries
+inline constexpr std::uint32_t maxIntervalMs = 1024000;
+inline constexpr std::uint32_t defaultTimeoutMs = 5000;
+inline constexpr std::uint32_t minTimeoutMs = 100;
+inline constexpr std::uint32_t maxTimeoutMs = 60000;
 
 struct Options {
     enum class Action { Synchronise, Query, Help, Version, Usage };
@@ -13,6 +23,9 @@ struct Options {
     std::string error;  // for Usage: what was wrong, naming the option
     bool nts = false;   // authenticated by NTS: the server is then SERVER[:KE-PORT]
     std::string caFile; // certificates trusted for NTS besides the system's
+    int samples = 1;    // requests sent; the one with the lowest round-trip delay is used
+    std::uint32_t intervalMs = defaultIntervalMs; // between the samples' requests
+    std::uint32_t timeoutMs = defaultTimeoutMs;   // for each reply, and each key exchange
 };
 
 // Usage, with the reason in error, for anything it does not understand. The caller's argv is
@@ -20,3 +33,5 @@ struct Options {
 Options ParseOptions(int argc, char** argv);
 
 extern const char* const usageText;
+// The line after a command-line error's reason.
+extern const char* const tryHelpText;

@@ -1,5 +1,6 @@
 #include "tools/query_report.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -7,7 +8,6 @@ namespace {
 
 const char* Meaning(DWORD error) {
     switch (error) {
-    case WSAETIMEDOUT: return "no reply within 5 seconds";
     case WSAECONNRESET: return "no SNTP server on that host";
     case WSAHOST_NOT_FOUND: return "host not found";
     case WSATRY_AGAIN: return "name lookup failed for now, try again";
@@ -74,23 +74,49 @@ std::string DottedAddress(std::uint32_t networkOrder) {
     return text;
 }
 
+// Each sample in order: what it measured, or why it failed.
+std::string SamplesJson(const std::vector<Sample>& samples) {
+    std::string json = "[";
+    for (const Sample& s : samples) {
+        char item[200];
+        const SNTPResponse& r = s.response;
+        if (s.answered)
+            std::snprintf(item, sizeof item,
+                          "{\"address\":\"%s\",\"offset\":%.6f,\"delay\":%.6f,"
+                          "\"server_time\":\"%s\"}",
+                          DottedAddress(r.serverAddress).c_str(), r.localClockOffset,
+                          r.roundTripDelay, IsoUtc(r.transmitTime).c_str());
+        else
+            std::snprintf(item, sizeof item, "{\"error\":%d}", static_cast<int>(s.error));
+        json += (json.size() > 1 ? "," : "") + std::string(item);
+    }
+    return json + "]";
+}
+
 } // namespace
 
 std::string QueryReport(const std::string& server, const SNTPResponse& r, bool keptByService,
-                        const std::string* certificate) {
+                        const std::string* certificate, const std::vector<Sample>* samples) {
     char text[512];
     std::snprintf(text, sizeof text,
                   "server %s\nstratum %d\nleap %d\noffset %+.6f\ndelay %.6f\n"
                   "clock_kept_by_service %s\n",
                   server.c_str(), r.stratum, r.leapIndicator, r.localClockOffset, r.roundTripDelay,
                   keptByService ? "yes" : "no");
-    if (certificate == nullptr)
-        return text;
-    return text + ("authenticated yes\ncertificate " + *certificate + "\n");
+    std::string report = text;
+    if (certificate != nullptr)
+        report += "authenticated yes\ncertificate " + *certificate + "\n";
+    if (samples != nullptr) {
+        const auto answered = std::count_if(samples->begin(), samples->end(),
+                                            [](const Sample& s) { return s.answered; });
+        report += "samples " + std::to_string(answered) + " of " + std::to_string(samples->size()) +
+                  " answered\n";
+    }
+    return report;
 }
 
 std::string QueryJson(const std::wstring& server, const SNTPResponse& r, bool keptByService,
-                      const std::string* certificate) {
+                      const std::string* certificate, const std::vector<Sample>* samples) {
     char numbers[160];
     std::snprintf(numbers, sizeof numbers,
                   "\"stratum\":%d,\"leap\":%d,\"offset\":%.6f,\"delay\":%.6f", r.stratum,
@@ -103,11 +129,14 @@ std::string QueryJson(const std::wstring& server, const SNTPResponse& r, bool ke
                 ? std::string()
                 : ",\"authenticated\":true,\"certificate\":" +
                       JsonString(std::wstring(certificate->begin(), certificate->end()))) +
-           "}\n";
+           (samples == nullptr ? std::string() : ",\"samples\":" + SamplesJson(*samples)) + "}\n";
 }
 
-std::string QueryFailure(const std::string& server, DWORD error) {
-    const char* meaning = Meaning(error);
+std::string QueryFailure(const std::string& server, DWORD error, DWORD timeoutMs) {
+    char timeout[48];
+    std::snprintf(timeout, sizeof timeout, "no reply within %g second%s", timeoutMs / 1000.0,
+                  timeoutMs == 1000 ? "" : "s");
+    const char* meaning = error == WSAETIMEDOUT ? timeout : Meaning(error);
     char text[512];
     std::snprintf(text, sizeof text, "Query of %.200s failed with error %d%s%s%s.\n",
                   server.c_str(), static_cast<int>(error), meaning ? " (" : "",

@@ -2,18 +2,25 @@
 #pragma once
 
 #include "sntp/client.h"
+#include "tools/samples.h"
 
 #include <string>
 
 // The server's answer, one field a line; offset and delay in seconds, six decimals.
 // keptByService: whether a time service keeps this machine's clock. certificate: for an answer
-// authenticated by NTS, the subject of the server's certificate; nullptr otherwise.
+// authenticated by NTS, the subject of the server's certificate; nullptr otherwise. samples:
+// where more than one request was sent, all of them, of which response is the one used; the
+// text then says how many were answered.
 std::string QueryReport(const std::string& server, const SNTPResponse& response, bool keptByService,
-                        const std::string* certificate = nullptr);
+                        const std::string* certificate = nullptr,
+                        const std::vector<Sample>* samples = nullptr);
 // The same answer as one JSON object on one line, for scripts: the server as named, the address
 // asked, stratum, leap, offset, delay and the server's transmit time in ISO 8601 UTC to the
-// microsecond.
+// microsecond; with samples, a member "samples" lists each request's outcome in order: its
+// address, offset, delay and server time, or the error number of one that failed.
 std::string QueryJson(const std::wstring& server, const SNTPResponse& response, bool keptByService,
-                      const std::string* certificate = nullptr);
-// One sentence naming the server and the error number, with its meaning where known.
-std::string QueryFailure(const std::string& server, DWORD error);
+                      const std::string* certificate = nullptr,
+                      const std::vector<Sample>* samples = nullptr);
+// One sentence naming the server and the error number, with its meaning where known;
+// timeoutMs is the time a reply was awaited.
+std::string QueryFailure(const std::string& server, DWORD error, DWORD timeoutMs = 5000);

@@ -21,43 +21,50 @@ TEST(ChronexSyncProgramTest, HelpVersionAndUsage) {
 
     ProcessResult help = ChronexSync({"--help"});
     EXPECT_EQ(0, help.exitStatus);
-    EXPECT_EQ(0u, help.out.find("Usage: chronex-sync [--nts [--ca-file FILE]] [SERVER]\n"))
-        << help.out;
+    EXPECT_EQ(0u, help.out.find("Usage: chronex-sync [OPTION...] [SERVER]\n")) << help.out;
     EXPECT_EQ("", help.err);
+}
 
-    // A command-line error names what was wrong, then shows the usage.
+// A command-line error is one line naming what was wrong, then where to read the usage; the
+// server name is checked as the dialog checks it.
+TEST(ChronexSyncProgramTest, CommandLineErrorsAreOneLineAndStatus2) {
     const struct {
         std::vector<std::string> args;
         std::string reason;
-    } bad[] = {
+    } cases[] = {
         {{"--bogus"}, "unrecognised option '--bogus'"},
         {{"--query"}, "option '--query' needs a server name"},
         {{"a", "b"}, "more than one server named"},
+        {{"--samples=0", "a"}, "option '--samples' takes a number from 1 to 16, not '0'"},
+        {{""}, "Please enter the SNTP server name."},
+        {{"--query", " \t "}, "Please enter the SNTP server name."},
+        {{std::string(101, 'a')}, "Enter no more than 100 characters."},
+        {{std::string(101, ' ')}, "Enter no more than 100 characters."},
     };
-    for (const auto& c : bad) {
-        ProcessResult usage = ChronexSync(c.args);
-        EXPECT_EQ(2, usage.exitStatus) << c.args[0];
-        EXPECT_EQ("chronex-sync: " + c.reason + "\n" + help.out, usage.err) << c.args[0];
-        EXPECT_EQ("", usage.out) << c.args[0];
+    for (const auto& c : cases) {
+        const std::string line = testing::PrintToString(c.args);
+        ProcessResult r = ChronexSync(c.args);
+        EXPECT_EQ(2, r.exitStatus) << line;
+        EXPECT_EQ("chronex-sync: " + c.reason +
+                      "\nTry 'chronex-sync --help' for more information.\n",
+                  r.err)
+            << line;
+        EXPECT_EQ("", r.out) << line;
     }
 }
 
-TEST(ChronexSyncProgramTest, ServerNamesAreCheckedAsTheDialogChecksThem) {
-    const struct {
-        std::string name;
-        std::string err;
-    } cases[] = {
-        {"", "chronex-sync: Please enter the SNTP server name.\n"},
-        {" \t ", "chronex-sync: Please enter the SNTP server name.\n"},
-        {std::string(101, 'a'), "chronex-sync: Enter no more than 100 characters.\n"},
-        {std::string(101, ' '), "chronex-sync: Enter no more than 100 characters.\n"},
-    };
-    for (const auto& c : cases) {
-        ProcessResult r = ChronexSync({c.name});
-        EXPECT_EQ(1, r.exitStatus) << c.name;
-        EXPECT_EQ(c.err, r.err) << c.name;
-        EXPECT_EQ("", r.out) << c.name;
+// Output that cannot be written is a failure, not a success with the text lost.
+TEST(ChronexSyncProgramTest, AFailedWriteIsStatus1) {
+    for (const char* option : {"--help", "--version"}) {
+        ProcessResult r = RunProgram(
+            {"/bin/sh", "-c", std::string(CHRONEX_SYNC_PROGRAM) + " " + option + " >/dev/full"});
+        EXPECT_EQ(1, r.exitStatus) << option;
+        EXPECT_EQ("chronex-sync: the output could not be written: No space left on device\n", r.err)
+            << option;
     }
+}
+
+TEST(ChronexSyncProgramTest, TheLongestServerNameIsTaken) {
     // 100 characters are taken; this name then fails to resolve.
     ProcessResult longest = ChronexSync({std::string(96, 'a') + ".bad"});
     EXPECT_EQ(1, longest.exitStatus);

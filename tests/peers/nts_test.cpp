@@ -74,6 +74,22 @@ TEST_F(NtsTest, AQueryAndASynchronisationAreAuthenticated) {
               set.out);
 }
 
+// One key exchange gives chronyd's 8 cookies, one a request: the ninth and tenth samples need
+// a second.
+TEST_F(NtsTest, SamplesPastTheCookiesOfOneKeyExchange) {
+    ChronyServer chrony("127.0.3.1", "", Certificate("server.pem"));
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+    const ProcessResult r = ChronexSync({"--query", "127.0.3.1", "--nts", "--ca-file", CaFile(),
+                                         "--json", "--samples=10", "--interval=0"});
+    EXPECT_EQ(0, r.exitStatus) << r.err;
+    std::size_t answered = 0;
+    for (std::size_t at = 0; (at = r.out.find("{\"address\":\"127.0.3.1\",", at)) != r.out.npos;
+         ++at)
+        ++answered;
+    EXPECT_EQ(10u, answered) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find(",\"authenticated\":true,")) << r.out;
+}
+
 TEST_F(NtsTest, TheCertificateIsCheckedAgainstAHostName) {
     ChronyServer chrony("127.0.0.1", "", Certificate("server.pem"));
     ASSERT_TRUE(chrony.Ready()) << chrony.Log();

@@ -53,8 +53,14 @@ TEST(ChronexSyncOptionsTest, CommandLines) {
     }
 }
 
-// Each refusal names what was wrong, with the option as it was written.
+// Each refusal names what was wrong, with the option as it was written; a number out of its
+// bounds, or no plain decimal number, also with the value.
 TEST(ChronexSyncOptionsTest, RefusalsNameTheOption) {
+    const std::string samples = "option '--samples' takes a number from 1 to 16, not '";
+    const std::string interval =
+        "option '--interval' takes a number of seconds from 0 to 1024, not '";
+    const std::string timeout =
+        "option '--timeout' takes a number of seconds from 0.1 to 60, not '";
     const struct {
         std::vector<std::string> args;
         std::string error;
@@ -74,12 +80,66 @@ TEST(ChronexSyncOptionsTest, RefusalsNameTheOption) {
         {{"a", "b"}, "more than one server named"},
         {{"--json"}, "option '--json' goes with '--query' only"},
         {{"a", "--json"}, "option '--json' goes with '--query' only"},
+        {{"--samples=0"}, samples + "0'"},
+        {{"--samples=17"}, samples + "17'"},
+        {{"--samples", "100"}, samples + "100'"},
+        {{"--samples=-1"}, samples + "-1'"},
+        {{"--samples=+2"}, samples + "+2'"},
+        {{"--samples=2.0"}, samples + "2.0'"},
+        {{"--samples="}, samples + "'"},
+        {{"--samples= 2"}, samples + " 2'"},
+        {{"--samp=x"}, "option '--samp' takes a number from 1 to 16, not 'x'"},
+        {{"--samples"}, "option '--samples' needs a number"},
+        {{"--interval=1024.001"}, interval + "1024.001'"},
+        {{"--interval=1e3"}, interval + "1e3'"},
+        {{"--interval=-0"}, interval + "-0'"},
+        {{"--interval=0,5"}, interval + "0,5'"},
+        {{"--interval=."}, interval + ".'"},
+        {{"--interval=1.2.3"}, interval + "1.2.3'"},
+        {{"--interval=4294967.296"}, interval + "4294967.296'"},
+        {{"--interval", "nan"}, interval + "nan'"},
+        {{"--timeout=0"}, timeout + "0'"},
+        {{"--timeout=0.0999"}, timeout + "0.0999'"},
+        {{"--timeout=60.001"}, timeout + "60.001'"},
+        {{"--timeout=0x10"}, timeout + "0x10'"},
+        {{"--timeout"}, "option '--timeout' needs a number"},
+        {{"--interval"}, "option '--interval' needs a number"},
     };
     for (const auto& c : cases) {
         const Options o = Parse(c.args);
         const std::string line = testing::PrintToString(c.args);
         EXPECT_EQ(Action::Usage, o.action) << line;
         EXPECT_EQ(c.error, o.error) << line;
+    }
+}
+
+// The numbers, parsed whatever the locale: decimal seconds to the millisecond, within bounds.
+TEST(ChronexSyncOptionsTest, SamplesIntervalAndTimeout) {
+    const struct {
+        std::vector<std::string> args;
+        int samples;
+        std::uint32_t intervalMs;
+        std::uint32_t timeoutMs;
+    } cases[] = {
+        {{}, 1, 4000, 5000},
+        {{"--samples", "4"}, 4, 4000, 5000},
+        {{"--samples=16", "-q", "a"}, 16, 4000, 5000},
+        {{"--samples=01"}, 1, 4000, 5000},
+        {{"--sam=2", "--interval=0"}, 2, 0, 5000},
+        {{"--interval", "0.25", "--timeout", "0.1"}, 1, 250, 100},
+        {{"--interval=.5", "--timeout=60"}, 1, 500, 60000},
+        {{"--interval=1024", "--timeout=2."}, 1, 1024000, 2000},
+        {{"--interval=1.0009", "--timeout=0.1009"}, 1, 1000, 100},
+        {{"--interval=000007"}, 1, 7000, 5000},
+        {{"--nts", "--samples", "9", "--query", "a"}, 9, 4000, 5000},
+    };
+    for (const auto& c : cases) {
+        const Options o = Parse(c.args);
+        const std::string line = testing::PrintToString(c.args);
+        EXPECT_NE(Action::Usage, o.action) << line << ": " << o.error;
+        EXPECT_EQ(c.samples, o.samples) << line;
+        EXPECT_EQ(c.intervalMs, o.intervalMs) << line;
+        EXPECT_EQ(c.timeoutMs, o.timeoutMs) << line;
     }
 }
 

@@ -54,6 +54,35 @@ TEST(QueryReportTest, ServerTimeIsReadAsTheClockWouldReadIt) {
     }
 }
 
+TEST(QueryReportTest, EverySampleIsListedInOrder) {
+    const SNTPResponse r = Answer(CSNTPTimestamp(3790652709u, 0));
+    SNTPResponse slower = r;
+    slower.roundTripDelay = 0.0125;
+    slower.localClockOffset = 0.25;
+    const std::vector<Sample> samples = {
+        {TRUE, ERROR_SUCCESS, slower}, {FALSE, WSAETIMEDOUT, {}}, {TRUE, ERROR_SUCCESS, r}};
+    EXPECT_NE(std::string::npos,
+              QueryJson(L"s", r, false, nullptr, &samples)
+                  .find(",\"clock_kept_by_service\":false,\"samples\":["
+                        "{\"address\":\"127.0.2.4\",\"offset\":0.250000,\"delay\":0.012500,"
+                        "\"server_time\":\"2020-02-14T07:05:09.000000Z\"},"
+                        "{\"error\":10060},"
+                        "{\"address\":\"127.0.2.4\",\"offset\":-0.000412,\"delay\":0.000081,"
+                        "\"server_time\":\"2020-02-14T07:05:09.000000Z\"}]}\n"));
+    EXPECT_NE(std::string::npos,
+              QueryReport("s", r, false, nullptr, &samples)
+                  .find("\nclock_kept_by_service no\nsamples 2 of 3 answered\n"));
+}
+
+TEST(QueryReportTest, ATimeoutNamesTheTimeAwaited) {
+    EXPECT_EQ("Query of s failed with error 10060 (no reply within 5 seconds).\n",
+              QueryFailure("s", WSAETIMEDOUT));
+    EXPECT_EQ("Query of s failed with error 10060 (no reply within 1 second).\n",
+              QueryFailure("s", WSAETIMEDOUT, 1000));
+    EXPECT_EQ("Query of s failed with error 10060 (no reply within 0.5 seconds).\n",
+              QueryFailure("s", WSAETIMEDOUT, 500));
+}
+
 // The name comes back as the user typed it, in ASCII whatever the locale's encoding.
 TEST(QueryReportTest, ServerNameIsEscaped) {
     const struct {

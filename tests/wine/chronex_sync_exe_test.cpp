@@ -118,9 +118,23 @@ TEST_F(ChronexSyncExeTest, CommandLineAsOnLinux) {
     EXPECT_EQ(0, help.exitStatus);
     EXPECT_EQ(native.out, help.out);
     const ProcessResult empty = SyncExe({" "});
-    EXPECT_EQ(1, empty.exitStatus);
-    EXPECT_EQ("chronex-sync: Please enter the SNTP server name.\n", empty.err);
+    EXPECT_EQ(2, empty.exitStatus);
+    EXPECT_EQ("chronex-sync: Please enter the SNTP server name.\n"
+              "Try 'chronex-sync --help' for more information.\n",
+              empty.err);
     EXPECT_EQ(2, SyncExe({"a", "b"}).exitStatus);
+}
+
+// Several samples, their requests spaced by the program's own waits, Windows' clock and timer.
+TEST_F(ChronexSyncExeTest, SamplesAsOnLinux) {
+    ChronyServer chrony("127.0.2.36", "+3.25s");
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult r = SyncExe({"--query", "127.0.2.36", "--samples=3", "--interval=0.3"});
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+    EXPECT_EQ(0, r.exitStatus) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("\nsamples 3 of 3 answered\n")) << r.out;
+    EXPECT_NEAR(3.25, FieldOf(r.out, "offset"), 0.005 + FieldOf(r.out, "delay") / 2) << r.out;
 }
 
 } // namespace

@@ -1,0 +1,120 @@
+// chronex-sync --samples against chronyd and a server of the test's own that loses requests:
+// every sample listed, the answer with the lowest delay used, the lost ones counted out.
+#include "child_process.h"
+#include "chrony_server.h"
+#include "scripted_server.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace {
+
+// chronex-sync, always run without the right to set the clock.
+ProcessResult ChronexSync(std::vector<std::string> args) {
+    args.insert(args.begin(), CHRONEX_SYNC_PROGRAM);
+    return RunProgram(args);
+}
+
+struct Measured {
+    std::string address, offset, delay;
+};
+
+// The samples of a --json answer, in order; an empty address for a lost one.
+std::vector<Measured> Samples(const std::string& json) {
+    const std::regex item(
+        R"re(\{"address":"([\d.]+)","offset":(-?\d+\.\d{6}),"delay":(-?\d+\.\d{6}),)re"
+        R"re("server_time":"[\d\-T:.]+Z"\}|\{"error":(\d+)\})re");
+    const std::size_t from = json.find("\"samples\":[");
+    std::vector<Measured> samples;
+    if (from == std::string::npos)
+        return samples;
+    const std::string list = json.substr(from);
+    for (std::sregex_iterator i(list.begin(), list.end(), item), end; i != end; ++i)
+        samples.push_back({(*i)[1], (*i)[2], (*i)[3]});
+    return samples;
+}
+
+TEST(ChronexSyncSamplesTest, TheAnswerWithTheLowestDelayIsUsed) {
+    ChronyServer chrony("127.0.2.12", "+7.25s");
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult r =
+        ChronexSync({"--query", "127.0.2.12", "--json", "--samples", "4", "--interval", "0.2"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(0, r.exitStatus) << r.err;
+    // The requests go 0.2 s apart: three waits at least.
+    EXPECT_GE(took, std::chrono::milliseconds(600));
+
+    const std::vector<Measured> samples = Samples(r.out);
+    ASSERT_EQ(4u, samples.size()) << r.out;
+    const Measured* lowest = &samples[0];
+    for (const Measured& s : samples) {
+        EXPECT_EQ("127.0.2.12", s.address) << r.out;
+        EXPECT_NEAR(7.25, std::stod(s.offset), std::stod(s.delay) / 2 + 0.002) << r.out;
+        if (std::stod(s.delay) < std::stod(lowest->delay))
+            lowest = &s;
+    }
+    EXPECT_NE(std::string::npos, r.out.find("\"offset\":" + lowest->offset +
+                                            ",\"delay\":" + lowest->delay + ",\"server_time\""))
+        << r.out;
+
+    const ProcessResult text =
+        ChronexSync({"--query", "127.0.2.12", "--samples=3", "--interval=0.05"});
+    ASSERT_EQ(0, text.exitStatus) << text.err;
+    EXPECT_NE(std::string::npos, text.out.find("\nsamples 3 of 3 answered\n")) << text.out;
+
+    // One sample alone: the answer as it always was, with no list.
+    const ProcessResult one = ChronexSync({"--query", "127.0.2.12", "--json", "--samples=1"});
+    ASSERT_EQ(0, one.exitStatus) << one.err;
+    EXPECT_EQ(std::string::npos, one.out.find("samples")) << one.out;
+
+    // The synchronisation samples too, and then reaches the clock, which it may not set.
+    const ProcessResult set = ChronexSync({"127.0.2.12", "--samples=2", "--interval=0.05"});
+    EXPECT_EQ(1, set.exitStatus);
+    EXPECT_EQ("Failed to set the local time, please try to run the program with Administrator "
+              "privileges.\n",
+              set.out);
+}
+
+TEST(ChronexSyncSamplesTest, LostRequestsAreCountedOut) {
+    // Answers the second and fourth requests only.
+    std::size_t seen = 0;
+    ScriptedServer lossy("127.0.2.13", [&](const Datagram& request) {
+        return ++seen % 2 == 0 ? Answer(request) : std::nullopt;
+    });
+    const ProcessResult r = ChronexSync(
+        {"--query", "127.0.2.13", "--json", "--samples=4", "--interval=0", "--timeout=0.3"});
+    ASSERT_EQ(0, r.exitStatus) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("\"samples\":[{\"error\":10060},{\"address\":"))
+        << r.out;
+    const std::vector<Measured> samples = Samples(r.out);
+    ASSERT_EQ(4u, samples.size()) << r.out;
+    EXPECT_EQ("", samples[0].address);
+    EXPECT_EQ("127.0.2.13", samples[1].address);
+    EXPECT_EQ("", samples[2].address);
+    EXPECT_EQ("127.0.2.13", samples[3].address);
+
+    const ProcessResult text =
+        ChronexSync({"--query", "127.0.2.13", "--samples=2", "--interval=0", "--timeout=0.3"});
+    ASSERT_EQ(0, text.exitStatus) << text.err;
+    EXPECT_NE(std::string::npos, text.out.find("\nsamples 1 of 2 answered\n")) << text.out;
+}
+
+TEST(ChronexSyncSamplesTest, NoAnswerIsTheTimeoutGiven) {
+    ScriptedServer silent("127.0.2.14", [](const Datagram&) { return std::optional<Datagram>(); });
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult r =
+        ChronexSync({"--query", "127.0.2.14", "--samples=2", "--interval=0", "--timeout=0.25"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(1, r.exitStatus);
+    EXPECT_EQ("Query of 127.0.2.14 failed with error 10060 (no reply within 0.25 seconds).\n",
+              r.err);
+    EXPECT_GE(took, std::chrono::milliseconds(500));
+
+    const ProcessResult sync = ChronexSync({"127.0.2.14", "--timeout=0.25"});
+    EXPECT_EQ(1, sync.exitStatus);
+    EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 10060\n", sync.out);
+}
+
+} // namespace

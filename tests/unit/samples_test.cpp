@@ -1,0 +1,64 @@
+#include "tools/samples.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+// Asks as scripted: an answer with that delay, or a failure with that error.
+struct Outcome {
+    std::optional<double> delay;
+    DWORD error = ERROR_SUCCESS;
+};
+
+int Take(const std::vector<Outcome>& script, std::vector<Sample>& samples) {
+    std::size_t next = 0;
+    return TakeSamples(
+        int(script.size()), 0,
+        [&](SNTPResponse& r) {
+            const Outcome& o = script[next];
+            r.localClockOffset = double(next++);
+            if (!o.delay) {
+                SetLastError(o.error);
+                return FALSE;
+            }
+            r.roundTripDelay = *o.delay;
+            return TRUE;
+        },
+        samples);
+}
+
+TEST(SamplesTest, TheAnswerWithTheLowestDelayIsUsed) {
+    const Outcome lost{std::nullopt, WSAETIMEDOUT};
+    const struct {
+        const char* name;
+        std::vector<Outcome> script;
+        int best;
+    } cases[] = {
+        {"one", {{0.002}}, 0},
+        {"lowest last", {{0.004}, {0.003}, {0.0005}}, 2},
+        {"lowest first", {{0.0001}, {0.003}, {0.02}, {0.01}}, 0},
+        {"the first of equals", {{0.003}, {0.001}, {0.001}}, 1},
+        {"lost ones left out", {lost, {0.006}, lost, {0.009}}, 1},
+        {"a negative delay is the lowest", {{0.001}, {-0.0001}}, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<Sample> samples;
+        EXPECT_EQ(c.best, Take(c.script, samples)) << c.name;
+        ASSERT_EQ(c.script.size(), samples.size()) << c.name;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            EXPECT_EQ(c.script[i].delay.has_value(), bool(samples[i].answered)) << c.name;
+            EXPECT_EQ(c.script[i].error, samples[i].error) << c.name << " " << i;
+            EXPECT_EQ(double(i), samples[i].response.localClockOffset) << c.name;
+        }
+    }
+}
+
+TEST(SamplesTest, NoAnswerGivesTheLastFailure) {
+    std::vector<Sample> samples;
+    EXPECT_EQ(-1, Take({{std::nullopt, WSAETIMEDOUT}, {std::nullopt, WSAECONNRESET}}, samples));
+    EXPECT_EQ(DWORD(WSAECONNRESET), GetLastError());
+    EXPECT_EQ(DWORD(WSAETIMEDOUT), samples[0].error);
+}
+
+} // namespace

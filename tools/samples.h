@@ -1,0 +1,22 @@
+// Several exchanges with one server, of which the answer with the lowest round-trip delay is
+// used, as NTP's clock filter does: the delay bounds the offset's error, and a busy machine or
+// network lengthens some exchanges and not others.
+#pragma once
+
+#include "sntp/client.h"
+
+#include <functional>
+#include <vector>
+
+struct Sample {
+    BOOL answered = FALSE;
+    DWORD error = ERROR_SUCCESS; // why there was no answer
+    SNTPResponse response{};
+};
+
+// Asks count times, each request intervalMs after the one before it (at once if the exchange
+// took longer), and keeps every outcome in samples. Returns the index of the answer with the
+// lowest delay (the first of equals), or -1 with the last failure as the last error when no
+// request was answered.
+int TakeSamples(int count, DWORD intervalMs, const std::function<BOOL(SNTPResponse&)>& ask,
+                std::vector<Sample>& samples);
