@@ -4,6 +4,7 @@
 #include "program_fixture.h"
 #include "x_display.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -18,29 +19,82 @@ std::vector<std::string> OnDisplay(const XvfbServer& x) {
     return {"DISPLAY=" + x.Display(), "QT_QPA_PLATFORM=xcb"};
 }
 
-TEST(ApplicationTest, MessageBoxesAreCaptionedWithTheExecutableName) {
+// Starts the program, empties the server name and presses Enter, so that the dialog refuses
+// the empty name in a message box, which must be captioned caption.
+void ExpectMessageBoxCaptioned(const std::string& program, const std::string& caption) {
     XvfbServer x;
     ASSERT_TRUE(x.Running()) << "Xvfb did not start";
-    TemporaryDirectory dir;
-    const auto copy = CopyProgram(dir, "Uhrwerk.bin");
-    ASSERT_FALSE(copy.empty());
-    StartedProgram uhrwerk{StartProgram({copy.string()}, OnDisplay(x))};
-    ASSERT_GT(uhrwerk.pid, 0);
+    StartedProgram started{StartProgram({program}, OnDisplay(x))};
+    ASSERT_GT(started.pid, 0);
 
     XClient client(x.Display());
     const xcb_window_t dialog = client.WaitForWindow(dialogTitle, windowShownMs);
     ASSERT_NE(XCB_WINDOW_NONE, dialog);
     // Tab from "Synchronise time" past "Exit" to the server name, which is then selected;
-    // erased, and Enter: the dialog refuses the empty name in a message box.
+    // erased, and Enter.
     ASSERT_TRUE(client.Focus(dialog));
     for (uint32_t key : {keyTab, keyTab, keyBackSpace, keyReturn})
         ASSERT_TRUE(client.PressKey(key));
-    const xcb_window_t box = client.WaitForWindow("Uhrwerk", windowShownMs);
-    ASSERT_NE(XCB_WINDOW_NONE, box) << "no message box captioned \"Uhrwerk\"";
+    const xcb_window_t box = client.WaitForWindow(caption, windowShownMs);
+    ASSERT_NE(XCB_WINDOW_NONE, box) << "no message box captioned \"" << caption << "\"";
 
     ASSERT_TRUE(client.Close(box));
     ASSERT_TRUE(client.Close(dialog));
-    EXPECT_EQ(0, uhrwerk.Wait(programEndedMs));
+    EXPECT_EQ(0, started.Wait(programEndedMs));
+}
+
+TEST(ApplicationTest, MessageBoxesAreCaptionedWithTheExecutableName) {
+    TemporaryDirectory dir;
+    const auto copy = CopyProgram(dir, "Uhrwerk.bin");
+    ASSERT_FALSE(copy.empty());
+    ExpectMessageBoxCaptioned(copy.string(), "Uhrwerk");
+}
+
+// The lower-case name is a link: the program file is still Chronex, and so is the caption.
+TEST(ApplicationTest, TheLinkChronexKeepsTheCaption) {
+    TemporaryDirectory dir;
+    std::error_code error;
+    std::filesystem::create_symlink(CHRONEX_PROGRAM, dir.path / "chronex", error);
+    ASSERT_FALSE(error) << error.message();
+    ExpectMessageBoxCaptioned((dir.path / "chronex").string(), "Chronex");
+}
+
+// Without a display: --version and --help answer, and the dialog says plainly that it needs
+// one and where chronex-sync helps, with status 1 rather than Qt's abort; also where a display
+// is named but cannot be opened.
+TEST(ApplicationTest, WithoutADisplay) {
+    const std::vector<std::string> noDisplay = {"/usr/bin/env",    "-u", "DISPLAY",        "-u",
+                                                "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"};
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), noDisplay.begin(), noDisplay.end());
+        return RunProgram(args);
+    };
+    const ProcessResult version = run({CHRONEX_PROGRAM, "--version"});
+    EXPECT_EQ(0, version.exitStatus) << version.err;
+    EXPECT_EQ("Chronex 1.0.0.1\n", version.out);
+    EXPECT_EQ("", version.err);
+
+    const ProcessResult help = run({CHRONEX_PROGRAM, "--help"});
+    EXPECT_EQ(0, help.exitStatus) << help.err;
+    EXPECT_EQ(0u, help.out.find("Usage: Chronex [--help | --version]\n")) << help.out;
+    EXPECT_NE(std::string::npos, help.out.find("chronex-sync")) << help.out;
+
+    const std::string explanation =
+        "Chronex: no display can be opened, and the Chronex window needs one.\n"
+        "Without a display, chronex-sync sets the clock from the command line, for example: "
+        "chronex-sync --query time.nist.gov (see chronex-sync --help).\n";
+    const ProcessResult none = run({CHRONEX_PROGRAM});
+    EXPECT_EQ(1, none.exitStatus);
+    EXPECT_EQ(explanation, none.err);
+    EXPECT_EQ("", none.out);
+
+    // A display no server serves: Qt's own warnings may come first.
+    const ProcessResult unreachable = run({"DISPLAY=:9999", CHRONEX_PROGRAM});
+    EXPECT_EQ(1, unreachable.exitStatus) << unreachable.err;
+    ASSERT_GE(unreachable.err.size(), explanation.size()) << unreachable.err;
+    EXPECT_EQ(explanation, unreachable.err.substr(unreachable.err.size() - explanation.size()))
+        << unreachable.err;
+    EXPECT_EQ(std::string::npos, unreachable.err.find("Reinstalling")) << unreachable.err;
 }
 
 TEST(ApplicationTest, TwoCopiesRunSideBySideAndEndApart) {

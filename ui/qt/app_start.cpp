@@ -2,6 +2,7 @@
 
 #include "secure_environment.h"
 #include "version.h"
+#include "without_display.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -17,15 +18,21 @@ std::wstring ExecutableTitle() {
 }
 
 int AfxWinMain(int argc, char** argv) {
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv))
+        return *answered;
     // A program started with more rights than its user has must not load code the user
     // chose; Qt finds plugins through its environment.
     if (RunsWithRaisedRights())
         ClearPluginEnvironment();
+    if (!DisplayNamed())
+        return 1;
     // The program takes no command line, and Qt's own options name plugins and their paths.
     char name[] = "Chronex";
     char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : name, nullptr};
     int qtArgc = 1;
+    std::optional<NoDisplayGuard> guard(std::in_place);
     QApplication qtApplication(qtArgc, qtArgv);
+    guard.reset();
     // The desktop matches the windows to the installed desktop entry, and so to its icon, by
     // this.
     QGuiApplication::setDesktopFileName(QStringLiteral(CHRONEX_APP_ID));
