@@ -240,11 +240,13 @@ def check_status_announced(dialog, edit):
     for kind in kinds:
         pyatspi.Registry.deregisterEventListener(on_event, kind)
 
-    check(any(RETRIEVE_FAILURE in text for _, text in announced),
-          "the status line's new text is announced when the synchronisation ends", announced)
+    check(("object:property-change:accessible-name", RETRIEVE_FAILURE) in announced,
+          "the status line's new text is announced, as a status bar's name, when the "
+          "synchronisation ends", announced)
     status.clearCache()
-    check(status.name.rstrip("\n") == RETRIEVE_FAILURE, "the status line is named by its text",
-          status.name)
+    check(status.getRoleName() == "status bar" and status.name == RETRIEVE_FAILURE,
+          "the status line is a status bar named by its text, without the line feed",
+          (status.getRoleName(), status.name))
 
 
 def check_about_box(application, display_env):

@@ -12,11 +12,15 @@ public:
     explicit StatusAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StatusBar) {}
 
     // The text itself, so that each change is announced as a change of name, which QLabel
-    // sends while it has no fixed accessible name.
+    // sends while it has no fixed accessible name; without the line break that ends the
+    // status texts, which a screen reader would otherwise read out.
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return static_cast<const QLabel*>(widget())->text();
-        return QAccessibleWidget::text(t);
+        if (t != QAccessible::Name || !widget()->accessibleName().isEmpty())
+            return QAccessibleWidget::text(t);
+        QString name = static_cast<const QLabel*>(widget())->text();
+        while (name.endsWith(u'\n') || name.endsWith(u'\r'))
+            name.chop(1);
+        return name;
     }
 };
 
