@@ -1,5 +1,5 @@
 # The Debian package, made by `cpack -G DEB` from the install rules.
-set(CHRONEX_PACKAGE_MAINTAINER "Chronex team <chronex@example.org>" CACHE STRING
+set(CHRONEX_PACKAGE_MAINTAINER "The Chronex developers <chronex@example.org>" CACHE STRING
     "Maintainer named in the Debian package")
 
 set(CPACK_GENERATOR DEB)

@@ -14,7 +14,7 @@ const DialogTemplate aboutBox{
         // id          kind                    text                                icon           x    y    w    h   style
         {IDC_STATIC, ControlKind::Icon,       L"",                                IDR_MAINFRAME, 14,  14,  18,  21, SS_ICON, {}},
         {IDC_STATIC, ControlKind::Static,     L"Chronex, Version 1.08",           0,             42,  14, 114,   8, SS_LEFT | SS_NOPREFIX | WS_GROUP, {}},
-        {IDC_STATIC, ControlKind::Static,     L"Copyright (C) 2026 Chronex team", 0,             42,  26, 143,   8, SS_LEFT | WS_GROUP, {}},
+        {IDC_STATIC, ControlKind::Static,     L"\u00a9 2026 The Chronex developers", 0,           42,  26, 143,   8, SS_LEFT | WS_GROUP, {}},
         {IDOK,       ControlKind::PushButton, L"OK",                              0,            143,  41,  50,  14, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, {}},
     },
 };

@@ -31,8 +31,8 @@ VIAddVersionKey "ProductName" "Chronex"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "Chronex setup"
-VIAddVersionKey "CompanyName" "Chronex team"
-VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 Chronex team"
+VIAddVersionKey "CompanyName" "The Chronex developers"
+VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 The Chronex developers"
 
 Page directory
 Page instfiles
@@ -50,7 +50,7 @@ Section
     ; The entry in Apps (Add or Remove Programs).
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Chronex"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Chronex team"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "The Chronex developers"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Chronex.exe"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'

@@ -281,7 +281,7 @@ def check_about_box(application, display_env):
     shown = wait_for(lambda: [described(c) for c in children(about)] if
                      len(children(about)) == 4 else None, PATIENCE)
     check(shown == [("image", "Chronex"), ("label", "Chronex, Version 1.08"),
-                    ("label", "Copyright (C) 2026 Chronex team"), ("push button", "OK")],
+                    ("label", "\u00a9 2026 The Chronex developers"), ("push button", "OK")],
           "the About box's icon is named after the program, and each control has its role and "
           "name", shown)
     press(children(about)[-1])

@@ -103,8 +103,9 @@ TEST_F(DialogTest, AboutOpensTheAboutBoxWhichOkAndEscClose) {
         });
         ChooseFromSystemMenu(dlg, "&About Chronex...", PressShiftF10);
         EXPECT_EQ("About Chronex", title);
-        EXPECT_EQ(QStringList({"Chronex, Version 1.08", "Copyright (C) 2026 Chronex team", "OK"}),
-                  texts);
+        EXPECT_EQ(
+            QStringList({"Chronex, Version 1.08", "\u00a9 2026 The Chronex developers", "OK"}),
+            texts);
         EXPECT_TRUE(iconShown);
         EXPECT_EQ(nullptr, QApplication::activeModalWidget());
         EXPECT_TRUE(dlg.Window()->isVisible());

@@ -101,7 +101,7 @@ TEST_F(DialogTest, AboutOpensTheAboutBoxWhichOkAndEscClose) {
         EXPECT_FALSE(dialogEnabled) << "the About box is modal";
         EXPECT_NE(nullptr, icon);
         EXPECT_EQ((std::vector<std::wstring>{L"Chronex, Version 1.08",
-                                             L"Copyright (C) 2026 Chronex team", L"OK"}),
+                                             L"\u00a9 2026 The Chronex developers", L"OK"}),
                   texts);
         EXPECT_FALSE(IsWindow(about)) << "the About box is still open";
         EXPECT_TRUE(IsWindowEnabled(dlg.Window()));
