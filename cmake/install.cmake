@@ -22,6 +22,22 @@ install(TARGETS Chronex chronex-sync
 # The TLS module, loaded by the programs for NTS alone (its place is built into them).
 install(TARGETS chronex_nts_module
     LIBRARY DESTINATION ${CHRONEX_NTS_MODULE_DIR} COMPONENT chronex)
+# The compiler's and the C library's version notes (.comment) are of no use in an installed
+# program; Debian removes them from its own. Before the right is given: objcopy rewrites the
+# file, which would drop its capability.
+find_program(CHRONEX_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy REQUIRED)
+install(CODE "
+    foreach(file ${CMAKE_INSTALL_BINDIR}/Chronex ${CMAKE_INSTALL_BINDIR}/chronex-sync
+            ${CHRONEX_NTS_MODULE_DIR}/chronex-nts.so)
+        execute_process(COMMAND \"${CHRONEX_OBJCOPY}\" --remove-section=.comment
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\" COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+" COMPONENT chronex)
+# chronex too, for those who type the name in lower case: a link, so that the program still
+# runs as Chronex and its message boxes keep that caption. Its manual page is Chronex's.
+file(CREATE_LINK Chronex ${CMAKE_BINARY_DIR}/generated/chronex SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/generated/chronex
+    DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT chronex)
 install(FILES ${CHRONEX_DESKTOP_FILE}
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT chronex)
 install(FILES ${CHRONEX_METAINFO_FILE}
@@ -35,6 +51,11 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/res/chronex.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
     RENAME ${CHRONEX_APP_ID}.svg COMPONENT chronex)
+
+# The release date in seconds since 1970: the manual pages' date, and the package's file dates
+# where no commit gives one.
+execute_process(COMMAND date -u -d "${CHRONEX_RELEASE_DATE}" +%s
+    OUTPUT_VARIABLE CHRONEX_RELEASE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
 find_program(CHRONEX_GZIP gzip REQUIRED)
 include(${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake)

@@ -8,8 +8,6 @@ endif()
 find_program(CHRONEX_HELP2MAN help2man REQUIRED)
 
 set(CHRONEX_MAN_DIR ${CMAKE_BINARY_DIR}/man)
-execute_process(COMMAND date -u -d "${CHRONEX_RELEASE_DATE}" +%s
-    OUTPUT_VARIABLE CHRONEX_RELEASE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 configure_file(${PROJECT_SOURCE_DIR}/docs/man/Chronex.1.in ${CHRONEX_MAN_DIR}/Chronex.1 @ONLY)
 
 set(include_file ${PROJECT_SOURCE_DIR}/docs/man/chronex-sync.h2m)
@@ -30,3 +28,7 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${CHRONEX_MAN_PAGES})
 
 install(FILES ${CHRONEX_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT chronex)
+# man chronex, for the link of that name.
+file(CREATE_LINK Chronex.1.gz ${CHRONEX_MAN_DIR}/chronex.1.gz SYMBOLIC)
+install(FILES ${CHRONEX_MAN_DIR}/chronex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT chronex)

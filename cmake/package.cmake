@@ -12,8 +12,10 @@ Chronex is a small dialog that synchronises the system clock with an SNTP
 server: pick a NIST time server or type a host, and synchronise once or
 every hour. chronex-sync does the same from the command line.
 
-Only root and the administrators' group may run the programs; they are
-given the capability to set the clock when the package is configured.]=])
+Only root and the administrators' group (@CHRONEX_ADMIN_GROUP@) may run the
+programs, which have mode 0750, even to only query a server. They are given
+the capability to set the clock when the package is configured.]=])
+string(CONFIGURE "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}" CPACK_DEBIAN_PACKAGE_DESCRIPTION @ONLY)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CHRONEX_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -41,5 +43,8 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/postinst.in ${CMAKE_BINARY_DIR}/package
     WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/package/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack_project.cmake.in
+    ${CMAKE_BINARY_DIR}/package/cpack_project.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/package/cpack_project.cmake)
 
 include(CPack)

@@ -32,10 +32,22 @@ layout() {
     echo share/doc/chronex/changelog.gz
 }
 
-# Every file of the layout for application id $2 is under prefix $1.
+# The symbolic links installed, each with what it points to: the lower-case name of the
+# program and its manual page.
+links() {
+    echo "bin/chronex Chronex"
+    echo "share/man/man1/chronex.1.gz Chronex.1.gz"
+}
+
+# Every file of the layout for application id $2 is under prefix $1, and every link.
 check_layout() {
-    local f
+    local f link target
     for f in $(layout "$2"); do [ -f "$1/$f" ] || fail "$1/$f is missing"; done
+    while read -r link target; do
+        [ -L "$1/$link" ] || fail "$1/$link is no symbolic link"
+        [ "$(readlink "$1/$link")" = "$target" ] ||
+            fail "$1/$link points to '$(readlink "$1/$link")', not '$target'"
+    done < <(links)
 }
 
 # "WIDTHxHEIGHT" from the IHDR chunk of PNG file $1, or "not a PNG".

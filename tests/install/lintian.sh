@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package as lintian sees it: no error, and no warning but those its overrides name
-# (the programs' deliberate mode), each override used and none unused. Then the programs in it,
+# The Debian package as lintian sees it: no tag at all, down to pedantic and experimental ones,
+# but those its overrides name (the programs' deliberate mode, and the status text's spelling
+# quoted in the manual pages), each override used and none unused. Then the programs in it,
 # hardened as Debian hardens its own: position-independent, relocations read-only and bound at
 # start-up, the stack protector and fortified C library calls; and on x86 every object file of
 # the build made with control-flow protection (the linked programs cannot show it: Debian's C
@@ -22,14 +23,16 @@ deb=$(build_deb "$build" "$tmp/out")
 report=$(lintian --display-level '>=pedantic' --display-experimental --show-overrides \
     --no-tag-display-limit "$deb" 2>"$tmp/lintian.err") ||
     fail "lintian failed: $(cat "$tmp/lintian.err") $report"
-bad=$(grep -E '^[EW]: ' <<<"$report" || true)
-[ -z "$bad" ] || fail "lintian reports errors or warnings: $bad"
+bad=$(grep -E '^[A-Z]: ' <<<"$report" | grep -vE '^[ON]: ' || true)
+[ -z "$bad" ] || fail "lintian reports tags beyond the overridden ones: $bad"
 bad=$(grep -E ': (unused-override|mismatched-override|malformed-override) ' <<<"$report" || true)
 [ -z "$bad" ] || fail "the lintian overrides do not fit the package: $bad"
-overridden=$(grep '^O: ' <<<"$report" | sed -E 's/^O: chronex: ([a-z-]+) .*\[(.*)\]$/\1 \2/' | sort)
+overridden=$(grep '^O: ' <<<"$report" |
+    sed -E 's/^O: chronex: ([a-z-]+) .*\[([^]:]*)(:[0-9]+)?\]$/\1 \2/' | sort -u)
 expected=$(for p in Chronex chronex-sync; do
     echo "executable-is-not-world-readable usr/bin/$p"
     echo "non-standard-executable-perm usr/bin/$p"
+    echo "typo-in-manual-page usr/share/man/man1/$p.1.gz"
 done | sort)
 [ "$overridden" = "$expected" ] || fail "overridden: '$overridden', expected: '$expected'"
 
@@ -64,4 +67,4 @@ if readelf -hW "$tmp/root/usr/bin/Chronex" | grep -q 'Machine: *Advanced Micro D
             fail "$o is not built with control-flow protection"
     done
 fi
-echo "lintian: no error or warning beyond the overridden mode; programs hardened"
+echo "lintian: no tag beyond the overridden ones; programs hardened"

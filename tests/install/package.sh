@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # The Debian package: name, version, dependencies (libcap2-bin and, from dpkg-shlibdeps, Qt
-# Widgets and, for the TLS module, OpenSSL), the whole layout with the programs at mode 0750, and an executable postinst. The
+# Widgets and, for the TLS module, OpenSSL), a description that tells who may run the
+# programs, the whole layout with the programs at mode 0750 and the links, every file dated by
+# the last commit, programs without the compiler's notes (.comment), and an executable
+# postinst. The
 # postinst, run on the unpacked package, gives the programs to the administrators' group with
 # the permitted capability to set the clock; where setcap fails it says so and still succeeds.
-# Usage: package.sh BUILD_DIR VERSION GROUP APP_ID
+# Usage: package.sh BUILD_DIR VERSION GROUP APP_ID SOURCE_DIR
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-build=$1 version=$2 group=$3 id=$4
+build=$1 version=$2 group=$3 id=$4 source=$5
 needs_root
 needs dpkg-shlibdeps dpkg-dev
 needs file file # CPack runs it to find the programs whose libraries dpkg-shlibdeps reads
 needs setpriv util-linux
 needs getcap libcap2-bin
+needs readelf binutils
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -24,13 +28,30 @@ for dep in libcap2-bin libqt6widgets6 libssl3; do
     grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 
-listing=$(dpkg-deb -c "$deb")
+description=$(dpkg-deb -f "$deb" Description)
+grep -qF "mode 0750" <<<"$description" || fail "the description does not give the mode: $description"
+grep -qF "group ($group)" <<<"$description" ||
+    fail "the description does not name the group $group: $description"
+
+listing=$(TZ=UTC0 dpkg-deb -c "$deb")
 for f in $(layout "$id"); do
     mode=$(awk -v f="./usr/$f" '$6 == f { print $1 }' <<<"$listing")
     [ -n "$mode" ] || fail "the package lacks /usr/$f"
     case $f in
     bin/*) [ "$mode" = -rwxr-x--- ] || fail "/usr/$f has mode $mode, not -rwxr-x---" ;;
     esac
+done
+while read -r link target; do
+    grep -qF " ./usr/$link -> $target" <<<"$listing" || fail "the package lacks /usr/$link -> $target"
+done < <(links)
+# Dated by the last commit, where the sources are a git checkout.
+if commit=$(TZ=UTC0 git -C "$source" log -1 --date=format-local:'%Y-%m-%d %H:%M' --format=%cd 2>/dev/null); then
+    dates=$(awk '{ print $4, $5 }' <<<"$listing" | sort -u)
+    [ "$dates" = "$commit" ] || fail "files dated '$dates', not by the last commit, $commit"
+fi
+dpkg-deb -x "$deb" "$tmp/files"
+for f in bin/Chronex bin/chronex-sync "$nts_module"; do
+    ! readelf -SW "$tmp/files/usr/$f" | grep -qF ' .comment ' || fail "$f has a .comment section"
 done
 dpkg-deb -e "$deb" "$tmp/control"
 postinst=$tmp/control/postinst
