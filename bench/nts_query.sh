@@ -7,49 +7,21 @@
 # Usage: bench/nts_query.sh   (RUNS may be set in the environment)
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+cd "$(dirname "$0")/.."
+source bench/common.sh
 if [ "${CHRONEX_IN_PRIVATE_NETWORK:-}" != 1 ]; then
-    scripts/setup
-    scripts/unpack-chrony >/dev/null
-    [ -f build/default/CMakeCache.txt ] || cmake --preset default -DCHRONEX_TESTS=OFF >/dev/null
-    cmake --build --preset default --target chronex-sync >/dev/null
-    exec tests/wine/in-private-network capsh --drop=cap_sys_time -- "$0" "$@"
+    bench_build
+    bench_private_network "$0" "$@"
 fi
 
 runs=${RUNS:-50}
 server=127.0.4.3
-chronyd=$root/build/peers/chrony/usr/sbin/chronyd
-mkdir -p build/bench
-tmp=$(mktemp -d "$root/build/bench/nts.XXXXXX")
-chrony_pid=""
-cleanup() {
-    if [ -n "$chrony_pid" ]; then
-        kill "$chrony_pid" 2>/dev/null || true
-        wait "$chrony_pid" 2>/dev/null || true
-    fi
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
+bench_tmp nts
 tests/support/make-test-certificates "$tmp" "$server"
-cat >"$tmp/server.conf" <<CONF
-local stratum 8
-allow 127.0.0.0/8
-bindaddress $server
-cmdport 0
-ntsservercert $tmp/server.pem
-ntsserverkey $tmp/server.key
-ntsprocesses 0
-ntsdumpdir $tmp
-pidfile $tmp/server.pid
-CONF
-"$chronyd" -d -x -u root -f "$tmp/server.conf" >"$tmp/server.log" 2>&1 &
-chrony_pid=$!
+bench_chronyd "$server" "ntsservercert $tmp/server.pem" "ntsserverkey $tmp/server.key" \
+    "ntsprocesses 0" "ntsdumpdir $tmp"
 for _ in $(seq 200); do
-    build/default/chronex-sync --nts --query "$server" --ca-file "$tmp/ca.pem" >/dev/null 2>&1 &&
-        break
+    "$sync" --nts --query "$server" --ca-file "$tmp/ca.pem" >/dev/null 2>&1 && break
     sleep 0.1
 done
 

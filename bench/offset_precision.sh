@@ -9,17 +9,15 @@
 # Usage: bench/offset_precision.sh   (RUNS, WINE_RUNS and SHIFT, in seconds, may be set)
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+cd "$(dirname "$0")/.."
+root=$PWD
+source bench/common.sh
 if [ "${CHRONEX_IN_PRIVATE_NETWORK:-}" != 1 ]; then
-    scripts/setup
-    scripts/unpack-chrony >/dev/null
-    [ -f build/default/CMakeCache.txt ] || cmake --preset default -DCHRONEX_TESTS=OFF >/dev/null
-    cmake --build --preset default --target chronex-sync >/dev/null
+    bench_build
     if [ -f build/windows64/CMakeCache.txt ]; then
         cmake --build --preset windows64 --target chronex-sync >/dev/null
     fi
-    exec tests/wine/in-private-network capsh --drop=cap_sys_time -- "$0" "$@"
+    bench_private_network "$0" "$@"
 fi
 
 runs=${RUNS:-200}
@@ -28,44 +26,23 @@ shift_s=${SHIFT:-2.5}
 server=127.0.4.2
 faketime_lib=$(find /usr/lib -path '*/faketime/libfaketime.so.1' | head -n 1)
 [ -n "$faketime_lib" ] || { echo "no libfaketime (faketime)" >&2; exit 1; }
-mkdir -p build/bench
-tmp=$(mktemp -d "$root/build/bench/precision.XXXXXX")
-chrony_pid=""
+bench_tmp precision
 wine_started=""
-cleanup() {
+stop_wine() {
     [ -z "$wine_started" ] || wineserver -k 2>/dev/null || true
-    if [ -n "$chrony_pid" ]; then
-        kill "$chrony_pid" 2>/dev/null || true
-        wait "$chrony_pid" 2>/dev/null || true
-    fi
-    rm -rf "$tmp"
+    bench_cleanup
 }
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-cat >"$tmp/chrony.conf" <<CONF
-local stratum 8
-allow 127.0.0.0/8
-bindaddress $server
-cmdport 0
-pidfile $tmp/chronyd.pid
-CONF
+trap stop_wine EXIT
 # SHIFT=0: no libfaketime, so that chronyd stamps with the kernel's receive times as it does
 # when it serves for real.
 preload=$faketime_lib
 [ "$shift_s" != 0 ] || preload=""
-LD_PRELOAD=$preload FAKETIME="+${shift_s}s" build/peers/chrony/usr/sbin/chronyd \
-    -d -x -u root -f "$tmp/chrony.conf" >"$tmp/chronyd.log" 2>&1 &
-chrony_pid=$!
-for _ in $(seq 100); do
-    build/default/chronex-sync --query "$server" >/dev/null 2>&1 && break
-    kill -0 "$chrony_pid" 2>/dev/null || { cat "$tmp/chronyd.log" >&2; exit 1; }
-    sleep 0.1
-done
+chronyd_env=(LD_PRELOAD="$preload" FAKETIME="+${shift_s}s")
+bench_chronyd "$server"
 
 # One line a query: the tool, its offset and its delay in seconds ("-": ntpdig prints none).
 for _ in $(seq "$runs"); do
-    build/default/chronex-sync --query "$server" --json |
+    "$sync" --query "$server" --json |
         python3 -c 'import json, sys; r = json.load(sys.stdin); print("chronex", r["offset"], r["delay"])'
     ntpdig --json "$server" |
         python3 -c 'import json, sys; r = json.load(sys.stdin); print("ntpdig", r["offset"], "-")'

@@ -7,52 +7,16 @@
 # Usage: bench/query_vs_peers.sh   (RUNS, WARMUP and RSS_RUNS may be set in the environment)
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+cd "$(dirname "$0")/.."
+source bench/common.sh
 server=127.0.4.1
 runs=${RUNS:-200}
 warmup=${WARMUP:-10}
 rss_runs=${RSS_RUNS:-20}
-sync=build/default/chronex-sync # relative: the table shows it as typed
-chronyd=$root/build/peers/chrony/usr/sbin/chronyd
 
-scripts/setup
-scripts/unpack-chrony >/dev/null
-# Configure once; the build itself is incremental, so the binary measured is the current code.
-[ -f build/default/CMakeCache.txt ] || cmake --preset default -DCHRONEX_TESTS=OFF >/dev/null
-cmake --build --preset default --target chronex-sync >/dev/null
-
-mkdir -p build/bench
-tmp=$(mktemp -d "$root/build/bench/run.XXXXXX")
-chrony_pid=""
-cleanup() {
-    # End only the chronyd this script started.
-    if [ -n "$chrony_pid" ]; then
-        kill "$chrony_pid" 2>/dev/null || true
-        wait "$chrony_pid" 2>/dev/null || true
-    fi
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-cat >"$tmp/chrony.conf" <<EOF
-local stratum 8
-allow 127.0.0.0/8
-bindaddress $server
-cmdport 0
-pidfile $tmp/chronyd.pid
-EOF
-"$chronyd" -d -x -u root -f "$tmp/chrony.conf" >"$tmp/chronyd.log" 2>&1 &
-chrony_pid=$!
-
-# chronyd answers only once its local reference is up; wait for it, but not forever.
-for _ in $(seq 50); do
-    "$sync" --query "$server" >/dev/null 2>&1 && break
-    kill -0 "$chrony_pid" 2>/dev/null || { cat "$tmp/chronyd.log" >&2; exit 1; }
-    sleep 0.1
-done
-"$sync" --query "$server" >/dev/null || { echo "chronyd on $server does not answer" >&2; exit 1; }
+bench_build
+bench_tmp run
+bench_chronyd "$server"
 
 names=(chronex rdate ntpdig)
 declare -A cmd=(
