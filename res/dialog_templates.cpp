@@ -27,7 +27,8 @@ const DialogTemplate chronexDialog{
         // id          kind                    text                            icon   x    y    w    h    style
         {IDOK,       ControlKind::PushButton, L"Synchronise time",            0,    186,  66,  74,  14, BS_DEFPUSHBUTTON | WS_TABSTOP, {}},
         {IDCANCEL,   ControlKind::PushButton, L"Exit",                        0,    264,  66,  50,  14, WS_TABSTOP, {}},
-        {IDC_STATUS, ControlKind::Static,     L"",                            0,     12,  42, 300,   8, SS_LEFT | WS_GROUP, {}},
+        // Two lines high: the longest outcome, the set failure, takes two.
+        {IDC_STATUS, ControlKind::Static,     L"",                            0,     12,  42, 300,  16, SS_LEFT | WS_GROUP, {}},
         {IDC_STATIC, ControlKind::Static,     L"SNTP server:",                0,     10,  14,  50,   8, SS_LEFT | WS_GROUP, {}},
         {IDC_SERVER, ControlKind::ComboBox,   L"",                            0,     66,  12, 246,  30, CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP,
          // Public NIST Internet Time Service hosts; time.nist.gov is the default server.

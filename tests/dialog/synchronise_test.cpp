@@ -213,15 +213,28 @@ TEST_F(DialogTest, TheEmptyNameMessageShowsTheNormalPointerAndTheRunEndsWithIt) 
     EXPECT_EQ(normal, Pointers(dlg));
 }
 
-TEST_F(DialogTest, TheStatusLineShowsOnlyTheFirstLineOfALongText) {
+TEST_F(DialogTest, TheStatusLineShowsTheWholeSetFailureTextOnTwoLines) {
     Fake().privilegePermitted = false;
     ScriptedServer server("127.0.5.5", Answer);
     TypeServer("127.0.5.5");
     EXPECT_EQ(SetFailureText(), Synchronise());
+    // The words as the label wraps them, without the empty line after the closing line feed.
     QLabel* status = dlg.Status();
-    const int lineHeight = status->fontMetrics().height();
-    EXPECT_LT(status->height(), 2 * lineHeight);
-    EXPECT_GE(status->heightForWidth(status->width()), 2 * lineHeight) << "the text must wrap";
+    const QRect words = status->fontMetrics().boundingRect(status->contentsRect(), Qt::TextWordWrap,
+                                                           status->text().trimmed());
+    EXPECT_GE(words.height(), 2 * status->fontMetrics().height()) << "the text must wrap";
+    EXPECT_GE(status->contentsRect().height(), words.height());
+}
+
+TEST_F(DialogTest, EachControlKeepsClearOfTheOthersInsideTheDialog) {
+    const QList<QWidget*> controls =
+        dlg.Window()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        const QRect area = controls[i]->geometry();
+        EXPECT_TRUE(dlg.Window()->rect().contains(area)) << i;
+        for (qsizetype j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(area.intersects(controls[j]->geometry())) << i << " and " << j;
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The dialog as it opens.
+// The dialog as it opens: its controls, their order and their places.
 #include "dialog_fixture.h"
 
 #include <vector>
@@ -40,6 +40,35 @@ TEST_F(DialogTest, TabGoesThroughTheControlsInTheirOrder) {
     for (const HWND next : order) {
         PressKey(GetFocus(), VK_TAB);
         EXPECT_EQ(next, GetFocus());
+    }
+}
+
+// A control's place in the dialog's client area.
+RECT PlaceOf(HWND control) {
+    RECT area;
+    GetWindowRect(control, &area);
+    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&area), 2);
+    return area;
+}
+
+TEST_F(DialogTest, EachControlKeepsClearOfTheOthersInsideTheDialog) {
+    std::vector<HWND> controls;
+    for (HWND c = GetWindow(dlg.Window(), GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
+        controls.push_back(c);
+    ASSERT_EQ(6u, controls.size());
+    RECT client;
+    GetClientRect(dlg.Window(), &client);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const RECT area = PlaceOf(controls[i]);
+        RECT inside;
+        IntersectRect(&inside, &area, &client);
+        EXPECT_TRUE(EqualRect(&inside, &area)) << TextOf(controls[i]);
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            const RECT other = PlaceOf(controls[j]);
+            RECT both;
+            EXPECT_FALSE(IntersectRect(&both, &area, &other))
+                << TextOf(controls[i]) << " and " << TextOf(controls[j]);
+        }
     }
 }
 

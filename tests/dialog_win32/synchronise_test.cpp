@@ -117,4 +117,27 @@ TEST_F(DialogTest, TextTypedDuringARunIsReplacedByTheNameItUsed) {
     EXPECT_EQ(L"127.0.2.45", TextOf(dlg.Server()));
 }
 
+TEST_F(DialogTest, TheStatusLineShowsTheWholeSetFailureTextOnTwoLines) {
+    Fake().privilegePermitted = false;
+    ScriptedServer server("127.0.2.50", Answer);
+    TypeServer(L"127.0.2.50");
+    EXPECT_EQ(SetFailureText(), Synchronise());
+
+    // The words as the static control wraps them, without the line after the closing line
+    // feed.
+    std::wstring words = TextOf(dlg.Status());
+    words.pop_back();
+    RECT area;
+    GetClientRect(dlg.Status(), &area);
+    RECT wrapped = {0, 0, area.right, 0};
+    const HDC dc = GetDC(dlg.Status());
+    SelectObject(dc, HFONT(SendMessageW(dlg.Status(), WM_GETFONT, 0, 0)));
+    TEXTMETRICW font;
+    GetTextMetricsW(dc, &font);
+    DrawTextW(dc, words.c_str(), -1, &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+    ReleaseDC(dlg.Status(), dc);
+    EXPECT_GE(wrapped.bottom, 2 * font.tmHeight) << "the text must wrap";
+    EXPECT_GE(area.bottom, wrapped.bottom);
+}
+
 } // namespace
