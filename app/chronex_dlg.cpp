@@ -1,10 +1,12 @@
 #include "app/chronex_dlg.h"
 
 #include "app/about_dlg.h"
+#include "platform/system_calls.h"
 #include "res/messages.h"
 #include "res/resource.h"
 #include "sync/server_name.h"
 #include "sync/synchronise_clock.h"
+#include "tls/nts_query.h"
 #include "ui/data_exchange.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
@@ -13,6 +15,25 @@ namespace {
 
 constexpr const wchar_t* defaultServer = L"time.nist.gov";
 constexpr UINT hourMs = 3600000;
+
+// Authenticated time: the key exchange with the server, its certificate checked against the
+// system's trust store, then the one query it allows, each within the client's time limit.
+// Never plain time instead: a failure is the failure of either, with its number.
+BOOL QueryWithNts(const std::wstring& server, SNTPResponse& response) {
+    const CSNTPClient client;
+    NtsQuery query;
+    std::string subject; // the ticked box is what tells the user who was asked
+    return PrepareNtsQuery({server, ntsKePort, sys::ExtraTrustFile()}, client.m_timeoutMs, query,
+                           subject) &&
+           client.QueryServerNts(query, response);
+}
+
+std::wstring SynchroniseWith(const std::wstring& server, BOOL nts) {
+    if (!nts)
+        return SynchroniseClock(server);
+    return SynchroniseClockBy(
+        [&server](SNTPResponse& response) { return QueryWithNts(server, response); });
+}
 
 } // namespace
 
@@ -33,12 +54,14 @@ void CChronexDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_CBString(pDX, IDC_SERVER, m_strServer);
     DDV_MaxChars(pDX, m_strServer, int(maxServerNameLength));
     DDX_Check(pDX, IDC_HOURLY, m_bHourly);
+    DDX_Check(pDX, IDC_NTS, m_bNts);
 }
 
 BOOL CChronexDlg::OnCommand(UINT id) {
     switch (id) {
     case IDOK: OnBnClickedSynchronise(); return TRUE;
     case IDC_HOURLY: OnBnClickedHourly(); return TRUE;
+    case IDC_NTS: OnBnClickedNts(); return TRUE;
     }
     return CDialogEx::OnCommand(id);
 }
@@ -107,6 +130,13 @@ void CChronexDlg::OnBnClickedHourly() {
     UpdateData(FALSE);
 }
 
+// The box alone is read: a run's end writes the members back to the controls, and must find
+// the user's latest choice there, without taking the server field as it is typed meanwhile.
+void CChronexDlg::OnBnClickedNts() {
+    CDataExchange dx(this, TRUE);
+    DDX_Check(&dx, IDC_NTS, m_bNts);
+}
+
 void CChronexDlg::OnTimer(UINT_PTR id) {
     StartSyncThread();
     CDialogEx::OnTimer(id);
@@ -134,17 +164,18 @@ void CChronexDlg::StartSyncThread() {
 UINT CChronexDlg::SyncThreadProc(LPVOID param) {
     auto* dlg = static_cast<CChronexDlg*>(param);
     std::wstring server;
+    BOOL nts = FALSE;
     BOOL named = FALSE;
-    if (!dlg->CallOnDialogThread([&] { named = dlg->TakeServerName(server); }) || !named)
+    if (!dlg->CallOnDialogThread([&] { named = dlg->TakeServerName(server, nts); }) || !named)
         return 0;
-    const std::wstring status = SynchroniseClock(server);
+    const std::wstring status = SynchroniseWith(server, nts);
     dlg->CallOnDialogThread([&] { dlg->ShowOutcome(status); });
     return 0;
 }
 
-// Blanks the status line and takes the trimmed server name from the controls; an empty name
-// is refused with a message box, and nothing more is written.
-BOOL CChronexDlg::TakeServerName(std::wstring& server) {
+// Blanks the status line and takes the trimmed server name and the NTS box from the controls;
+// an empty name is refused with a message box, and nothing more is written.
+BOOL CChronexDlg::TakeServerName(std::wstring& server, BOOL& nts) {
     SetDlgItemText(IDC_STATUS, L"");
     UpdateData(TRUE);
     TrimServerName(m_strServer);
@@ -153,6 +184,7 @@ BOOL CChronexDlg::TakeServerName(std::wstring& server) {
         return FALSE;
     }
     server = m_strServer;
+    nts = m_bNts;
     return TRUE;
 }
 

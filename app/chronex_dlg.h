@@ -1,6 +1,6 @@
-// The main dialog: the server to ask, "Synchronise time", the hourly timer and the outcome in a
-// one-line status text. Each synchronisation runs on a worker thread of its own, never two at
-// once.
+// The main dialog: the server to ask, "Synchronise time", the hourly timer, authenticated time
+// (NTS) and the outcome in the status line. Each synchronisation runs on a worker thread of its
+// own, never two at once.
 #pragma once
 
 #include "ui/dialog_ex.h"
@@ -24,16 +24,18 @@ protected:
 
     void OnBnClickedSynchronise();
     void OnBnClickedHourly();
+    void OnBnClickedNts();
 
     CWinThread* m_pSyncThread = nullptr;
     HICON m_hAppIcon;
     std::wstring m_strStatus;
     std::wstring m_strServer;
     BOOL m_bHourly = FALSE;
+    BOOL m_bNts = FALSE;
 
 private:
     static UINT SyncThreadProc(LPVOID param);
     void StartSyncThread();
-    BOOL TakeServerName(std::wstring& server);
+    BOOL TakeServerName(std::wstring& server, BOOL& nts);
     void ShowOutcome(const std::wstring& status);
 };

@@ -1,11 +1,14 @@
 // The seam between the program and the system calls that read and set the clock, hold the
-// system-time privilege and draw random bits. The shipped programs link the operating
+// system-time privilege and draw random bits, and the trust that authenticated time puts in
+// certificates. The shipped programs link the operating
 // system's own binding (platform/<system>/); unit tests link tests/fakes instead, which
 // script these calls and can never move the machine's clock. The same on every system: a
 // call of the system's own library cannot be replaced at link time, a call of this one can.
 #pragma once
 
 #include "platform.h"
+
+#include <string>
 
 namespace sys {
 
@@ -37,5 +40,10 @@ void LowerClockPrivilege();
 // Fills the buffer from the operating system's random source, which cannot be predicted from
 // outside. FALSE with ERROR_GEN_FAILURE when it fails; the buffer is then not to be used.
 BOOL FillRandom(void* buffer, DWORD size);
+
+// A file of PEM certificates that the dialog's key exchanges trust besides the system's store:
+// none in the shipped programs, so that no outside input widens what they trust. Tests name
+// their own CA here.
+std::string ExtraTrustFile();
 
 } // namespace sys

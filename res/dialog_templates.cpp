@@ -35,8 +35,13 @@ const DialogTemplate chronexDialog{
          {"time.nist.gov",
           "time-a-g.nist.gov", "time-b-g.nist.gov", "time-c-g.nist.gov", "time-d-g.nist.gov", "time-e-g.nist.gov",
           "time-a-wwv.nist.gov", "time-b-wwv.nist.gov", "time-c-wwv.nist.gov", "time-d-wwv.nist.gov", "time-e-wwv.nist.gov",
-          "utcnist.colorado.edu"}},
+          "utcnist.colorado.edu",
+          // Public servers of authenticated time (NTS), for "Authenticate with NTS".
+          "time.cloudflare.com", "nts.netnod.se", "ptbtime1.ptb.de", "ptbtime2.ptb.de", "ptbtime3.ptb.de",
+          "nts.time.nl"}},
         {IDC_HOURLY, ControlKind::CheckBox,   L"Synchronise time every hour", 0,     12,  66, 126,  10, BS_AUTOCHECKBOX | WS_TABSTOP, {}},
+        // Under the server field it concerns; after the hourly box in tab order.
+        {IDC_NTS,    ControlKind::CheckBox,   L"Authenticate with &NTS",      0,     66,  28, 100,  10, BS_AUTOCHECKBOX | WS_TABSTOP, {}},
     },
 };
 // clang-format on

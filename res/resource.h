@@ -8,6 +8,7 @@
 #define IDC_STATUS 1002
 #define IDC_SERVER 1003
 #define IDC_HOURLY 1004
+#define IDC_NTS 1005
 
 #define IDM_ABOUTBOX 0x0010
 #define IDT_HOURLY_SYNC 1

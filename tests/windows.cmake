@@ -66,10 +66,11 @@ add_executable(dialog_tests
     dialog_win32/system_menu_test.cpp
     dialog_win32/minimised_window_test.cpp
     dialog_win32/dialog_run_test.cpp
+    dialog_win32/nts_box_test.cpp
     fakes/win32/fake_socket_startup.cpp
 )
 target_link_libraries(dialog_tests PRIVATE
-    chronex_app chronex_test_support chronex_fake_system_calls)
+    chronex_app chronex_tls chronex_test_support chronex_fake_system_calls)
 target_link_options(dialog_tests PRIVATE -static)
 # The program's icon and About string, which the dialogs load from their own program file.
 chronex_add_windows_resources(dialog_tests)

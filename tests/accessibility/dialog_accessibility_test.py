@@ -4,7 +4,8 @@
 Runs inside a D-Bus session of its own (dbus-run-session). It starts a private X server, the
 accessibility bus (at-spi-bus-launcher, which starts the registry) and the real Chronex,
 without the right to set the clock, and reads the program's tree with pyatspi as a screen
-reader does: every control's role and name, the label of the server field, the announcement
+reader does: every control's role and name, the label of the server field, the NTS box's place
+in the tab order, its mnemonic and its key exchange (on loopback), the announcement
 of the status line's change at the end of a synchronisation (with a name the resolver refuses
 itself, so nothing leaves the machine), and the About box's icon. Every process it starts is
 ended before it returns.
@@ -31,6 +32,10 @@ DIALOG_TITLE = "Chronex v1.08"
 ABOUT_TITLE = "About Chronex"
 CAP_SYS_TIME = 25
 UNRESOLVABLE = "a..b"
+NTS_SERVERS = ["time.cloudflare.com", "nts.netnod.se", "ptbtime1.ptb.de", "ptbtime2.ptb.de",
+               "ptbtime3.ptb.de", "nts.time.nl"]
+NO_KEY_EXCHANGE = "127.0.9.77"
+KEY_EXCHANGE_REFUSED = "GetLastError returned 10061"
 RETRIEVE_FAILURE = "Failed to retreive time from NTP server, GetLastError returned 11001"
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 # The seconds a wait on the program may take: many on a loaded machine, with a sanitizer build.
@@ -192,7 +197,8 @@ def check_main_dialog(dialog):
     shown = [described(c) for c in controls]
     expected = [("push button", "Synchronise time"), ("push button", "Exit"),
                 ("status bar", ""), ("label", "SNTP server:"), ("combo box", value),
-                ("check box", "Synchronise time every hour")]
+                ("check box", "Synchronise time every hour"),
+                ("check box", "Authenticate with NTS")]
     check(shown == expected, "each control of the dialog has its role and name", shown)
     check(value == "time.nist.gov", "the server field shows the default server", value)
     if shown != expected:
@@ -212,9 +218,50 @@ def check_main_dialog(dialog):
 
     lists = [c for c in children(combo) if c.getRoleName() == "list"]
     entries = [item.name for item in children(lists[0])] if lists else []
-    check(len(entries) == 12 and entries[0] == "time.nist.gov",
-          "the list holds twelve servers, time.nist.gov first", entries)
+    check(len(entries) == 18 and set(NTS_SERVERS) <= set(entries) and "time.nist.gov" in entries,
+          "the list holds eighteen servers, NIST's and NTS's", entries)
     return edit
+
+
+def check_nts_box(dialog, edit, display_env):
+    synchronise, status = children(dialog)[0], children(dialog)[2]
+    hourly, nts = children(dialog)[5:7]
+
+    def keys(*names):
+        return subprocess.run(["xdotool", "search", "--sync", "--name", "^Chronex v1\\.08$",
+                               "windowfocus", "--sync", "key"] + list(names),
+                              env=display_env, timeout=30).returncode == 0
+
+    def has(accessible, state):
+        accessible.clearCache()
+        return accessible.getState().contains(state)
+
+    # From "Synchronise time", where the focus is as the dialog opens, past "Exit" and the
+    # server field.
+    keys("Tab", "Tab", "Tab")
+    check(wait_for(lambda: has(hourly, pyatspi.STATE_FOCUSED), PATIENCE),
+          "three tabs lead to the hourly box")
+    keys("Tab")
+    check(wait_for(lambda: has(nts, pyatspi.STATE_FOCUSED), PATIENCE),
+          "the next tab leads to \"Authenticate with NTS\"")
+    keys("alt+n")
+    check(wait_for(lambda: has(nts, pyatspi.STATE_CHECKED), PATIENCE), "Alt+N ticks it")
+
+    # Ticked, the program reaches the key exchange through its TLS module: a loopback address
+    # where nothing listens refuses the connection (10061), where a module not found would give
+    # 126.
+    edit.queryEditableText().setTextContents(NO_KEY_EXCHANGE)
+    press(synchronise)
+
+    def status_text():
+        status.clearCache()
+        return status.name
+
+    shown = wait_for(lambda: KEY_EXCHANGE_REFUSED in status_text(), PATIENCE)
+    check(shown, "ticked, a synchronisation runs the key exchange", status_text())
+    keys("alt+n")
+    check(wait_for(lambda: not has(nts, pyatspi.STATE_CHECKED), PATIENCE),
+          "and Alt+N again unticks it")
 
 
 def check_status_announced(dialog, edit):
@@ -320,6 +367,7 @@ def main(chronex):
 
         edit = check_main_dialog(dialog)
         if edit is not None:
+            check_nts_box(dialog, edit, env)
             check_status_announced(dialog, edit)
         check_about_box(application, env)
 

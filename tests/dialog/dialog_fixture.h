@@ -31,6 +31,7 @@ public:
     QComboBox* Server() const { return qobject_cast<QComboBox*>(GetDlgItem(IDC_SERVER)); }
     QLabel* Status() const { return qobject_cast<QLabel*>(GetDlgItem(IDC_STATUS)); }
     QCheckBox* Hourly() const { return qobject_cast<QCheckBox*>(GetDlgItem(IDC_HOURLY)); }
+    QCheckBox* Nts() const { return qobject_cast<QCheckBox*>(GetDlgItem(IDC_NTS)); }
     QPushButton* Button(int id) const { return qobject_cast<QPushButton*>(GetDlgItem(id)); }
 
     // The worker object, and whether it is running.

@@ -42,7 +42,7 @@ TEST_F(DialogTest, AListEntryBeginningWithTheTextIsSelectedIgnoringCase) {
         bool listed;
     } cases[] = {
         {"TIME-B", "time-b-g.nist.gov", true},
-        {"time.", "time.nist.gov", true},
+        {"time.", "time.cloudflare.com", true},
         {"Utc", "utcnist.colorado.edu", true},
         {"127.0.0.1", "127.0.0.1", false},
         {"nist", "nist", false},

@@ -25,6 +25,7 @@ public:
     HWND Server() const { return GetDlgItem(IDC_SERVER); }
     HWND Status() const { return GetDlgItem(IDC_STATUS); }
     HWND Hourly() const { return GetDlgItem(IDC_HOURLY); }
+    HWND Nts() const { return GetDlgItem(IDC_NTS); }
     // The combo box's edit field, where the user types.
     HWND ServerEdit() const;
 

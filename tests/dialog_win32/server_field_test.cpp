@@ -73,7 +73,7 @@ TEST_F(DialogTest, AListEntryBeginningWithTheTextIsSelectedIgnoringCase) {
         bool listed;
     } cases[] = {
         {L"TIME-B", L"time-b-g.nist.gov", true},
-        {L"time.", L"time.nist.gov", true},
+        {L"time.", L"time.cloudflare.com", true},
         {L"Utc", L"utcnist.colorado.edu", true},
         {L"127.0.0.1", L"127.0.0.1", false},
         {L"nist", L"nist", false},

@@ -19,15 +19,18 @@ std::vector<std::wstring> ListOf(HWND box) {
 
 TEST_F(DialogTest, OpensWithTheDefaultServerSelectedAndFocusOnSynchronise) {
     EXPECT_EQ(L"Chronex v1.08", TextOf(dlg.Window()));
-    // The list's own sort puts the main server first.
+    // The list's own sort puts the main server before the others of NIST; NTS's servers
+    // among them.
     EXPECT_EQ((std::vector<std::wstring>{
-                  L"time.nist.gov", L"time-a-g.nist.gov", L"time-a-wwv.nist.gov",
-                  L"time-b-g.nist.gov", L"time-b-wwv.nist.gov", L"time-c-g.nist.gov",
-                  L"time-c-wwv.nist.gov", L"time-d-g.nist.gov", L"time-d-wwv.nist.gov",
-                  L"time-e-g.nist.gov", L"time-e-wwv.nist.gov", L"utcnist.colorado.edu"}),
+                  L"nts.netnod.se", L"nts.time.nl", L"ptbtime1.ptb.de", L"ptbtime2.ptb.de",
+                  L"ptbtime3.ptb.de", L"time.cloudflare.com", L"time.nist.gov",
+                  L"time-a-g.nist.gov", L"time-a-wwv.nist.gov", L"time-b-g.nist.gov",
+                  L"time-b-wwv.nist.gov", L"time-c-g.nist.gov", L"time-c-wwv.nist.gov",
+                  L"time-d-g.nist.gov", L"time-d-wwv.nist.gov", L"time-e-g.nist.gov",
+                  L"time-e-wwv.nist.gov", L"utcnist.colorado.edu"}),
               ListOf(dlg.Server()));
     EXPECT_EQ(L"time.nist.gov", TextOf(dlg.Server()));
-    EXPECT_EQ(0, SendMessageW(dlg.Server(), CB_GETCURSEL, 0, 0));
+    EXPECT_EQ(6, SendMessageW(dlg.Server(), CB_GETCURSEL, 0, 0));
     EXPECT_EQ(L"", TextOf(dlg.Status()));
     EXPECT_EQ(BST_UNCHECKED, SendMessageW(dlg.Hourly(), BM_GETCHECK, 0, 0));
     EXPECT_EQ(dlg.GetDlgItem(IDOK), GetFocus());
@@ -35,7 +38,7 @@ TEST_F(DialogTest, OpensWithTheDefaultServerSelectedAndFocusOnSynchronise) {
 }
 
 TEST_F(DialogTest, TabGoesThroughTheControlsInTheirOrder) {
-    const HWND order[] = {dlg.GetDlgItem(IDCANCEL), dlg.ServerEdit(), dlg.Hourly(),
+    const HWND order[] = {dlg.GetDlgItem(IDCANCEL), dlg.ServerEdit(), dlg.Hourly(), dlg.Nts(),
                           dlg.GetDlgItem(IDOK)};
     for (const HWND next : order) {
         PressKey(GetFocus(), VK_TAB);
@@ -55,7 +58,7 @@ TEST_F(DialogTest, EachControlKeepsClearOfTheOthersInsideTheDialog) {
     std::vector<HWND> controls;
     for (HWND c = GetWindow(dlg.Window(), GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
         controls.push_back(c);
-    ASSERT_EQ(6u, controls.size());
+    ASSERT_EQ(7u, controls.size());
     RECT client;
     GetClientRect(dlg.Window(), &client);
     for (std::size_t i = 0; i < controls.size(); ++i) {

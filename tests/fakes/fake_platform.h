@@ -26,6 +26,9 @@ struct FakePlatform {
     std::vector<unsigned char> randomBytes;
     std::size_t nextRandomByte = 0;
 
+    // The certificates the dialog's key exchanges trust besides the system's store.
+    std::string extraTrustFile;
+
     std::vector<std::string> calls;
     std::vector<SYSTEMTIME> clockSets; // records the clock call accepted
     DWORD lastErrorAtClockCall = 0xFFFFFFFF;

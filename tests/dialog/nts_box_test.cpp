@@ -1,0 +1,156 @@
+// "Authenticate with NTS": the box itself, and synchronisations by the key exchange and the
+// authenticated query against chronyd serving NTS with the certificates of a test CA made for
+// the run. Only the tests' stand-in for the trust in certificates names that CA
+// (Fake().extraTrustFile); the dialog itself trusts the system's store alone.
+#include "child_process.h"
+#include "chrony_server.h"
+#include "dialog_fixture.h"
+#include "sntp/nts_ke.h"
+#include "sync/status_text.h"
+
+#include <QApplication>
+#include <QTest>
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Takes TCP connections on one loopback address, port 4460, and only counts those waiting.
+class KeListener {
+public:
+    explicit KeListener(const char* address) {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(ntsKePort);
+        ::inet_pton(AF_INET, address, &where.sin_addr);
+        m_listening = ::bind(m_socket, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
+                      ::listen(m_socket, 4) == 0;
+    }
+    ~KeListener() { ::close(m_socket); }
+    bool Listening() const { return m_listening; }
+    bool Connected() const {
+        pollfd p{m_socket, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    }
+
+private:
+    int m_socket = -1;
+    bool m_listening = false;
+};
+
+class NtsBoxTest : public DialogTest {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/chronex-dialog-nts-XXXXXX";
+        ASSERT_NE(nullptr, ::mkdtemp(pattern));
+        directory = pattern;
+        const ProcessResult made =
+            RunProgram({CHRONEX_MAKE_TEST_CERTIFICATES, directory, chronyAddress});
+        ASSERT_EQ(0, made.exitStatus) << made.err;
+    }
+    static void TearDownTestSuite() { RunProgram({"/bin/rm", "-rf", directory}); }
+
+    static NtsCertificate Certificate() {
+        return {directory + "/server.pem", directory + "/server.key"};
+    }
+    static std::string CaFile() { return directory + "/ca.pem"; }
+
+    static constexpr const char* chronyAddress = "127.0.6.11";
+    static std::string directory;
+};
+std::string NtsBoxTest::directory;
+
+TEST_F(NtsBoxTest, TheBoxIsUntickedAfterTheHourlyBoxAndItsMnemonicTicksIt) {
+    EXPECT_EQ("Authenticate with &NTS", dlg.Nts()->text());
+    EXPECT_FALSE(dlg.Nts()->isChecked());
+    KeyboardFocus(dlg.Window());
+    dlg.Hourly()->setFocus();
+    ASSERT_EQ(dlg.Hourly(), QApplication::focusWidget());
+    QTest::keyClick(dlg.Hourly(), Qt::Key_Tab);
+    EXPECT_EQ(dlg.Nts(), QApplication::focusWidget());
+    QTest::keyClick(dlg.Nts(), Qt::Key_Tab);
+    EXPECT_EQ(dlg.Button(IDOK), QApplication::focusWidget());
+
+    QTest::keyClick(dlg.Window(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(Eventually([&] { return dlg.Nts()->isChecked(); }));
+    EXPECT_FALSE(dlg.Synchronising()) << "ticking it starts nothing";
+    EXPECT_EQ("time.nist.gov", dlg.Server()->currentText()) << "nor changes the server";
+}
+
+TEST_F(NtsBoxTest, TickedEverySynchronisationIsAuthenticatedAlsoEachHour) {
+    ChronyServer chrony(chronyAddress, "", Certificate());
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+    Fake().extraTrustFile = CaFile();
+    TypeServer(chronyAddress);
+    QTest::mouseClick(dlg.Nts(), Qt::LeftButton);
+    ASSERT_TRUE(dlg.Nts()->isChecked());
+
+    EXPECT_TRUE(IsSuccessText(Synchronise())) << dlg.Status()->text().toStdString();
+    QTest::mouseClick(dlg.Hourly(), Qt::LeftButton);
+    WaitUntilIdle();
+    EXPECT_TRUE(IsSuccessText(dlg.Status()->text().toStdWString()))
+        << dlg.Status()->text().toStdString();
+    EXPECT_EQ(2u, Fake().clockSets.size());
+
+    // An hour later, with the test CA no longer trusted: the tick's run asks for authenticated
+    // time too, which fails where plain time from the same server would not.
+    Fake().extraTrustFile.clear();
+    dlg.OnTimer(IDT_HOURLY_SYNC);
+    WaitUntilIdle();
+    EXPECT_EQ(QString::fromStdWString(RetrieveFailureText(CERT_E_UNTRUSTEDROOT)),
+              dlg.Status()->text());
+    EXPECT_EQ(2u, Fake().clockSets.size());
+    EXPECT_TRUE(dlg.Nts()->isChecked());
+    dlg.KillTimer(IDT_HOURLY_SYNC);
+}
+
+TEST_F(NtsBoxTest, AFailedKeyExchangeGivesItsNumberAndNeverPlainTimeInstead) {
+    ChronyServer chrony(chronyAddress, "", Certificate());
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+    ScriptedServer plainOnly("127.0.6.12", Answer);
+    const struct {
+        const char* name;
+        const char* host;
+        std::wstring status;
+    } cases[] = {
+        {"a certificate of a CA the system does not trust", chronyAddress,
+         RetrieveFailureText(CERT_E_UNTRUSTEDROOT)},
+        {"a server of plain time only", "127.0.6.12", RetrieveFailureText(WSAECONNREFUSED)},
+    };
+    QTest::mouseClick(dlg.Nts(), Qt::LeftButton);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TypeServer(c.host);
+        EXPECT_EQ(c.status, Synchronise());
+        EXPECT_EQ(c.host, dlg.Server()->currentText()) << "the field keeps the user's text";
+    }
+    EXPECT_TRUE(Fake().clockSets.empty());
+    EXPECT_TRUE(plainOnly.Requests().empty());
+}
+
+TEST_F(NtsBoxTest, UntickedNoKeyExchangeIsTried) {
+    ScriptedServer server("127.0.6.13", Answer);
+    KeListener listener("127.0.6.13");
+    ASSERT_TRUE(listener.Listening());
+    TypeServer("127.0.6.13");
+    EXPECT_TRUE(IsSuccessText(Synchronise()));
+    EXPECT_EQ(1u, server.Requests().size());
+    EXPECT_FALSE(listener.Connected());
+}
+
+TEST_F(NtsBoxTest, TickingTheBoxDuringARunKeepsItTickedAfterTheRun) {
+    ScriptedServer server("127.0.6.14", Answer, ScriptedServer::Replies::WhenReleased);
+    TypeServer("127.0.6.14");
+    QTest::mouseClick(dlg.Button(IDOK), Qt::LeftButton);
+    ASSERT_TRUE(Eventually([&] { return server.Requests().size() == 1u; }));
+    QTest::mouseClick(dlg.Nts(), Qt::LeftButton);
+    server.ReleaseReplies();
+    WaitUntilIdle();
+    EXPECT_TRUE(IsSuccessText(dlg.Status()->text().toStdWString())) << "read at the run's start";
+    EXPECT_TRUE(dlg.Nts()->isChecked());
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+// "Authenticate with NTS" on the Windows dialog manager: the box, and what a synchronisation
+// does with the box ticked and unticked.
+#include "dialog_fixture.h"
+#include "sntp/nts_ke.h"
+#include "sync/status_text.h"
+
+#include <vector>
+
+namespace {
+
+// Takes TCP connections on one loopback address, port 4460, and only tells whether one waits.
+class KeListener {
+public:
+    explicit KeListener(const char* address) {
+        WSADATA data;
+        ::WSAStartup(MAKEWORD(2, 2), &data);
+        sockaddr_in where{AF_INET, htons(ntsKePort), {}, {}};
+        where.sin_addr.s_addr = ::inet_addr(address);
+        m_socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        m_listening = ::bind(m_socket, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
+                      ::listen(m_socket, SOMAXCONN) == 0;
+    }
+    ~KeListener() {
+        ::closesocket(m_socket);
+        ::WSACleanup();
+    }
+    bool Listening() const { return m_listening; }
+    bool Connected() const {
+        fd_set waiting;
+        FD_ZERO(&waiting);
+        FD_SET(m_socket, &waiting);
+        timeval now{0, 0};
+        return ::select(0, &waiting, nullptr, nullptr, &now) == 1;
+    }
+
+private:
+    SOCKET m_socket = INVALID_SOCKET;
+    bool m_listening = false;
+};
+
+bool Checked(HWND box) {
+    return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+TEST_F(DialogTest, TheNtsBoxIsUntickedAfterTheHourlyBoxAndItsMnemonicTicksIt) {
+    EXPECT_EQ(L"Authenticate with &NTS", TextOf(dlg.Nts()));
+    EXPECT_FALSE(Checked(dlg.Nts()));
+    PressKey(dlg.Hourly(), VK_TAB);
+    EXPECT_EQ(dlg.Nts(), GetFocus());
+
+    // Alt+N, as the keyboard's translation hands it to the dialog.
+    SetFocus(dlg.GetDlgItem(IDOK));
+    PostMessageW(GetFocus(), WM_SYSCHAR, L'n', LPARAM(1 | 1 << 29));
+    EXPECT_TRUE(Eventually([&] { return Checked(dlg.Nts()); }, 5000));
+    EXPECT_FALSE(dlg.Synchronising()) << "ticking it starts nothing";
+    EXPECT_EQ(L"time.nist.gov", TextOf(dlg.Server())) << "nor changes the server";
+}
+
+TEST_F(DialogTest, UntickedNoKeyExchangeIsTried) {
+    ScriptedServer server("127.0.2.51", Answer);
+    KeListener listener("127.0.2.51");
+    ASSERT_TRUE(listener.Listening());
+    TypeServer(L"127.0.2.51");
+    const std::wstring status = Synchronise();
+    EXPECT_TRUE(IsSuccessText(status)) << status;
+    EXPECT_EQ(1u, server.Requests().size());
+    EXPECT_FALSE(listener.Connected());
+}
+
+TEST_F(DialogTest, TickingTheNtsBoxDuringARunKeepsItTickedAfterTheRun) {
+    ScriptedServer server("127.0.2.53", Answer, ScriptedServer::Replies::WhenReleased);
+    TypeServer(L"127.0.2.53");
+    Click(IDOK);
+    ASSERT_TRUE(Eventually([&] { return server.Requests().size() == 1u; }));
+    Click(IDC_NTS);
+    server.ReleaseReplies();
+    WaitUntilIdle();
+    EXPECT_TRUE(IsSuccessText(TextOf(dlg.Status()))) << "read at the run's start";
+    EXPECT_TRUE(Checked(dlg.Nts()));
+}
+
+} // namespace

@@ -1,0 +1,9 @@
+#include "fake_platform.h"
+
+namespace sys {
+
+std::string ExtraTrustFile() {
+    return Fake().extraTrustFile;
+}
+
+} // namespace sys
