@@ -54,7 +54,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 endif()
 
 # The dialog on the Windows dialog manager, in-process, under Wine on an X server of its own
-# (tests/support/with-display), with chronyd serving on one loopback address.
+# (tests/support/with-display), with chronyd serving NTP and NTS on one loopback address.
 add_executable(dialog_tests
     dialog_win32/dialog_test_main.cpp
     dialog_win32/dialog_fixture.cpp
@@ -78,7 +78,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set_property(TARGET dialog_tests PROPERTY CROSSCOMPILING_EMULATOR
         ${CMAKE_CURRENT_SOURCE_DIR}/wine/in-private-network
         ${CMAKE_CURRENT_SOURCE_DIR}/support/with-display
-        ${CMAKE_CURRENT_SOURCE_DIR}/wine/with-chronyd 127.0.2.41
+        ${CMAKE_CURRENT_SOURCE_DIR}/wine/with-chronyd --nts 127.0.2.41
         ${CMAKE_CURRENT_SOURCE_DIR}/wine/run-in-wine)
     gtest_discover_tests(dialog_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
         PROPERTIES RESOURCE_LOCK ntp_port LABELS "gui;wine")

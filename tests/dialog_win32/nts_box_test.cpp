@@ -1,10 +1,14 @@
 // "Authenticate with NTS" on the Windows dialog manager: the box, and what a synchronisation
-// does with the box ticked and unticked.
+// does with the box ticked and unticked. Ticked, it runs against the chronyd beside the tests,
+// which serves NTS with a test CA's certificate that only the stand-in for the trust in
+// certificates names (Fake().extraTrustFile).
 #include "dialog_fixture.h"
 #include "sntp/nts_ke.h"
 #include "sync/status_text.h"
+#include "tls/nts_query.h"
 
-#include <vector>
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -65,6 +69,64 @@ TEST_F(DialogTest, UntickedNoKeyExchangeIsTried) {
     EXPECT_TRUE(IsSuccessText(status)) << status;
     EXPECT_EQ(1u, server.Requests().size());
     EXPECT_FALSE(listener.Connected());
+}
+
+// Whether this build can run a key exchange at all: without a TLS library every one fails
+// with ERROR_NOT_SUPPORTED, before any connection.
+bool BuildHasTls() {
+    NtsQuery query;
+    std::string subject;
+    return PrepareNtsQuery({L"a..b", ntsKePort, ""}, 1000, query, subject) ||
+           GetLastError() != ERROR_NOT_SUPPORTED;
+}
+
+// The test CA of the chronyd beside the tests (tests/wine/with-chronyd --nts) as Windows names
+// the file (drive Z: is the root of the file system); empty without one.
+std::string TestCaFile() {
+    char path[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableA("CHRONEX_TEST_CA", path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return "";
+    std::string file = std::string("Z:") + path;
+    std::replace(file.begin(), file.end(), '/', '\\');
+    return file;
+}
+
+TEST_F(DialogTest, TickedEverySynchronisationIsAuthenticatedAlsoEachHour) {
+    if (!BuildHasTls())
+        GTEST_SKIP() << "this build has no TLS library (tls/unavailable.cpp)";
+    const std::wstring chrony = ChronyAddress();
+    Fake().extraTrustFile = TestCaFile();
+    ASSERT_FALSE(Fake().extraTrustFile.empty()) << "no NTS beside the test (with-chronyd --nts)";
+    TypeServer(chrony);
+    Click(IDC_NTS);
+    const std::wstring status = Synchronise();
+    EXPECT_TRUE(IsSuccessText(status)) << status;
+    Click(IDC_HOURLY);
+    WaitUntilIdle();
+    EXPECT_TRUE(IsSuccessText(TextOf(dlg.Status()))) << TextOf(dlg.Status());
+    EXPECT_EQ(2u, Fake().clockSets.size());
+
+    // An hour later, with the test CA no longer trusted: the tick's run asks for authenticated
+    // time too, which fails where plain time from the same server would not.
+    Fake().extraTrustFile.clear();
+    SendMessageW(dlg.Window(), WM_TIMER, IDT_HOURLY_SYNC, 0);
+    WaitUntilIdle();
+    EXPECT_EQ(RetrieveFailureText(CERT_E_UNTRUSTEDROOT), TextOf(dlg.Status()));
+    EXPECT_EQ(2u, Fake().clockSets.size());
+    dlg.KillTimer(IDT_HOURLY_SYNC);
+}
+
+TEST_F(DialogTest, TickedAServerOfPlainTimeOnlyIsNeverAskedForIt) {
+    if (!BuildHasTls())
+        GTEST_SKIP() << "this build has no TLS library (tls/unavailable.cpp)";
+    ScriptedServer plainOnly("127.0.2.52", Answer);
+    TypeServer(L"127.0.2.52");
+    Click(IDC_NTS);
+    EXPECT_EQ(RetrieveFailureText(WSAECONNREFUSED), Synchronise());
+    EXPECT_EQ(L"127.0.2.52", TextOf(dlg.Server())) << "the field keeps the user's text";
+    EXPECT_TRUE(plainOnly.Requests().empty());
+    EXPECT_TRUE(Fake().clockSets.empty());
 }
 
 TEST_F(DialogTest, TickingTheNtsBoxDuringARunKeepsItTickedAfterTheRun) {
