@@ -1,4 +1,4 @@
-# Chronex.exe as it ships, and its installer. Included from windows.cmake once the targets
+# Chronex.exe as it ships, and its installers. Included from windows.cmake once the targets
 # Chronex and chronex-sync exist (and chronex_installer, from cmake/windows_installer.cmake),
 # with CHRONEX_PE_FORMAT set to pe32 or pe32+.
 
@@ -18,17 +18,34 @@ add_test(NAME ProgramFile.ChronexResources
             ${PROJECT_VERSION} ${CHRONEX_MANIFEST_ARCHITECTURE} ${CHRONEX_ICON_PIXELS})
 
 set(CHRONEX_SETUP_PROGRAM $<TARGET_PROPERTY:chronex_installer,CHRONEX_SETUP_PROGRAM>)
+set(CHRONEX_MSI_PACKAGE $<TARGET_PROPERTY:chronex_installer,CHRONEX_MSI_PACKAGE>)
+cmake_path(SET CHRONEX_WXS NORMALIZE ${CMAKE_CURRENT_LIST_DIR}/../res/windows/chronex.wxs)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    # Silent install and uninstall under 64-bit Wine, in the shared prefix, which it leaves as
-    # it found it. Its first start may create the prefix (about 40 s).
+    set(CHRONEX_INSTALLER_ARCH x64)
+else()
+    set(CHRONEX_INSTALLER_ARCH x86)
+endif()
+# Both installers as files: processor, programs inside, package tables. The only check of the
+# x86 ones, which cannot run here.
+add_test(NAME Installer.FilesHoldTheProgramsOfTheirProcessor
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/installer/check-installer-files
+            ${CHRONEX_SETUP_PROGRAM} ${CHRONEX_MSI_PACKAGE} $<TARGET_FILE:Chronex>
+            $<TARGET_FILE:chronex-sync> ${CHRONEX_INSTALLER_ARCH} ${CHRONEX_WXS})
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    # Silent install and uninstall under 64-bit Wine, also while Chronex runs, in the shared
+    # prefix, which they leave as they found it. The first start may create the prefix (about
+    # 40 s).
     add_test(NAME Installer.InstallsAndUninstallsUnderWine
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/installer/install_uninstall.sh
                 ${CHRONEX_SETUP_PROGRAM} $<TARGET_FILE:Chronex> $<TARGET_FILE:chronex-sync>)
-    set_tests_properties(Installer.InstallsAndUninstallsUnderWine PROPERTIES TIMEOUT 300
-        LABELS wine)
+    add_test(NAME Installer.MsiInstallsAndUninstallsUnderWine
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/installer/msi_install_uninstall.sh
+                ${CHRONEX_MSI_PACKAGE} $<TARGET_FILE:Chronex> $<TARGET_FILE:chronex-sync>)
+    set_tests_properties(Installer.InstallsAndUninstallsUnderWine
+        Installer.MsiInstallsAndUninstallsUnderWine PROPERTIES TIMEOUT 600 LABELS "gui;wine")
 else()
-    # The installer that ships: a 32-bit NSIS setup program. Running it needs 32-bit Wine.
-    add_test(NAME Installer.IsA32BitSetupProgram COMMAND file -b ${CHRONEX_SETUP_PROGRAM})
-    set_tests_properties(Installer.IsA32BitSetupProgram PROPERTIES PASS_REGULAR_EXPRESSION
-        "^PE32 executable \\(GUI\\) Intel 80386.*Nullsoft Installer")
+    # What only the 32-bit build would show: a callback cast to another calling convention.
+    add_test(NAME Build.NoCastsToCallbackTypes
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/windows/check-callbacks ${PROJECT_SOURCE_DIR})
 endif()

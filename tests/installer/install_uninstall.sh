@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Runs Chronex's setup program under Wine silently, as an administrator's script would, checks
-# what it put where, uninstalls the way Apps (Add or Remove Programs) does, and checks that
-# nothing it installed is left. Twice: into the default folder, and into one given with /D.
+# what it put where, uninstalls, and checks that nothing it installed is left. Twice: into the
+# default folder, uninstalled by the entry's QuietUninstallString, which must have removed
+# everything but itself when it returns, without a copy of itself in Temp; and into a folder
+# given with /D, uninstalled as Apps (Add or Remove Programs) does, with the UninstallString.
+# Then, while the installed Chronex.exe runs, a silent setup and a silent uninstall each fail
+# with status 2 and change nothing.
 #
-# Runs in a network namespace of its own (tests/wine/in-private-network), with a wineserver of
-# its own and without CAP_SYS_TIME, in the Wine prefix the other tests use (build/wine-prefix
-# unless WINEPREFIX is set), which it leaves as it found it.
+# Runs in a network namespace of its own (tests/wine/in-private-network), on an X server of its
+# own (tests/support/with-display), with a wineserver of its own and without CAP_SYS_TIME, in
+# the Wine prefix the other tests use (build/wine-prefix unless WINEPREFIX is set), which it
+# leaves as it found it.
 # Usage: install_uninstall.sh SETUP.exe Chronex.exe chronex-sync.exe
 set -euo pipefail
 
@@ -13,20 +18,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [ "${CHRONEX_IN_PRIVATE_NETWORK:-}" != 1 ]; then
     exec "$here/../wine/in-private-network" "$0" "$@"
 fi
+if [ "${CHRONEX_INSTALLER_DISPLAY:-}" != 1 ]; then
+    export CHRONEX_INSTALLER_DISPLAY=1
+    exec "$here/../support/with-display" "$0" "$@"
+fi
 setup=$1 gui=$2 cli=$3
 
-export WINEPREFIX=${WINEPREFIX:-$(cd "$here/../.." && pwd)/build/wine-prefix}
-export WINEDEBUG=${WINEDEBUG:--all}
-# No .NET or Gecko to install, and no desktop entries made from the Start-menu shortcut.
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-# Runs on the one prefix take turns, as in tests/wine/run-in-wine.
-mkdir -p "$WINEPREFIX"
-exec 9>"$WINEPREFIX.lock"
-flock 9
+name=install_uninstall
+source "$here/wine_prefix.sh"
 
-drive_c=$WINEPREFIX/drive_c
-shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Chronex.lnk"
-registry=$WINEPREFIX/system.reg
 # The keys as the registry file writes them.
 uninstall_key='Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Chronex'
 session_manager_key='System\\CurrentControlSet\\Control\\Session Manager'
@@ -34,36 +34,20 @@ session_manager_key='System\\CurrentControlSet\\Control\\Session Manager'
 default_folder='C:\Program Files\Chronex'
 chosen_folder='C:\Chronex-test'
 
-fail() {
-    echo "install_uninstall: $*" >&2
-    exit 1
+# Runs a command line as cmd.exe does in a batch file, which waits for the program it starts;
+# the line reaches the program as written (the uninstaller's _?= takes the rest of the line
+# unquoted, which Wine's own command line would quote). Returns the program's status.
+run_line() {
+    local file=$drive_c/chronex-run.bat
+    printf '@%s\r\n@exit /b %%ERRORLEVEL%%\r\n' "$1" >"$file"
+    local status=0
+    without_clock_right wine cmd /c 'C:\chronex-run.bat' || status=$?
+    rm -f "$file"
+    return $status
 }
 
-without_clock_right() { capsh --drop=cap_sys_time -- -c 'exec "$@"' - "$@" 9>&-; }
-
-# Runs a Windows program and waits until every Wine process has ended: the uninstaller hands
-# over to a copy of itself in the temporary folder and returns at once. The wineserver saves
-# the registry file when it ends.
-run() {
-    without_clock_right wine "$@" || fail "$1 ended with status $?"
-    without_clock_right wineserver -w
-}
-
-unix_path() {
-    local path=${1#C:\\}
-    echo "$drive_c/${path//\\//}"
-}
-
-# The values of KEY in the registry file, one a line.
-registry_values() {
-    [ -f "$registry" ] || return 0
-    # Through the environment: awk -v would read the backslashes as escapes.
-    key="[$1] " awk 'index($0, ENVIRON["key"]) == 1 { found = 1; next }
-                     found && /^$/ { exit }
-                     found && !/^#/' "$registry"
-}
-
-has_key() { [ -f "$registry" ] && grep -qF "[$1] " "$registry"; }
+# The entry's QuietUninstallString for FOLDER: in place, so that it waits until it is done.
+quiet_uninstall() { run_line "\"$1\\Uninstall.exe\" /S _?=$1"; }
 
 pending_renames() {
     registry_values "$session_manager_key" | grep -q '^"PendingFileRenameOperations"='
@@ -75,28 +59,21 @@ uninstaller_copies() {
 
 # Removes whatever an install, a failed one included, or the uninstaller's copy left behind.
 clean_up() {
+    [ -z "$chronex" ] || kill "$chronex" 2>/dev/null || true
     rm -rf "$(unix_path "$default_folder")" "$(unix_path "$chosen_folder")" "$shortcut"
     comm -13 <(echo "$copies_before") <(uninstaller_copies) | while read -r copy; do
         rm -rf "$copy"
     done
-    local edits=()
-    if has_key "$uninstall_key"; then
-        edits+=("[-HKEY_LOCAL_MACHINE\\${uninstall_key//\\\\/\\}]")
-    fi
     # The copy asks to be deleted at the system's next start. A request that was there before
     # is someone else's and stays.
+    local renames=()
     if [ "$renames_before" = no ] && pending_renames; then
-        edits+=("[HKEY_LOCAL_MACHINE\\${session_manager_key//\\\\/\\}]"
-            '"PendingFileRenameOperations"=-')
+        renames=(--values "$session_manager_key" PendingFileRenameOperations)
     fi
-    if [ ${#edits[@]} -gt 0 ]; then
-        local file=$drive_c/chronex-clean-up.reg
-        printf '%s\r\n' REGEDIT4 "${edits[@]}" >"$file"
-        run regedit /S 'C:\chronex-clean-up.reg'
-        rm -f "$file"
-    fi
+    remove_registry "$uninstall_key" "${renames[@]}"
 }
 
+chronex=""
 copies_before=$(uninstaller_copies)
 renames_before=no
 pending_renames && renames_before=yes
@@ -115,9 +92,17 @@ check_installed() {
     local entry escaped=${folder//\\/\\\\}
     entry=$(registry_values "$uninstall_key")
     for value in '"DisplayName"="Chronex"' "\"InstallLocation\"=\"$escaped\"" \
-        "\"UninstallString\"=\"\\\"$escaped\\\\Uninstall.exe\\\"\""; do
+        "\"UninstallString\"=\"\\\"$escaped\\\\Uninstall.exe\\\"\"" \
+        "\"QuietUninstallString\"=\"\\\"$escaped\\\\Uninstall.exe\\\" /S _?=$escaped\""; do
         grep -qxF "$value" <<<"$entry" || fail "the uninstall entry lacks $value; it holds: $entry"
     done
+    # The size in kilobytes: the two programs and the uninstaller.
+    local size expected
+    size=$(sed -n 's/^"EstimatedSize"=dword:\([0-9a-f]*\)$/\1/p' <<<"$entry")
+    [ -n "$size" ] || fail "the uninstall entry has no EstimatedSize; it holds: $entry"
+    expected=$(du -sk --apparent-size "$unix" | cut -f1)
+    [ $((16#$size)) -ge $((expected - 8)) ] && [ $((16#$size)) -le $((expected + 8)) ] ||
+        fail "EstimatedSize is $((16#$size)) KB, the folder holds $expected KB"
 }
 
 check_removed() {
@@ -134,8 +119,55 @@ for folder in "$default_folder" "$chosen_folder"; do
     [ "$folder" = "$default_folder" ] || options+=("/D=$folder")
     run "$setup" "${options[@]}"
     check_installed "$folder"
-    # As Apps (Add or Remove Programs) runs it, silently.
-    run "$folder\\Uninstall.exe" /S
+    if [ "$folder" = "$default_folder" ]; then
+        # The QuietUninstallString, checked as soon as it returns: in place, it leaves only
+        # itself and so the folder, which its caller deletes.
+        quiet_uninstall "$folder" || fail "the silent uninstall ended with status $?"
+        unix=$(unix_path "$folder")
+        left=$(ls -A "$unix")
+        [ "$left" = Uninstall.exe ] || fail "the silent uninstall returned leaving: $left"
+        [ "$(uninstaller_copies)" = "$copies_before" ] ||
+            fail "the silent uninstall left a copy in Temp: $(uninstaller_copies)"
+        without_clock_right wineserver -w
+        rm "$unix/Uninstall.exe"
+        rmdir "$unix"
+    else
+        # As Apps (Add or Remove Programs) runs it, silently: it hands over to a copy of itself
+        # in Temp and returns at once.
+        run "$folder\\Uninstall.exe" /S
+    fi
     check_removed "$folder"
     echo "installed into $folder and removed"
 done
+
+# While Chronex runs: its window found, or its program file in use.
+run "$setup" /S
+check_installed "$default_folder"
+without_clock_right wine "$default_folder\\Chronex.exe" >/dev/null 2>&1 &
+chronex=$!
+for _ in $(seq 1200); do
+    xwininfo -name "Chronex v1.08" >/dev/null 2>&1 && break
+    kill -0 "$chronex" 2>/dev/null || fail "the installed Chronex.exe ended at start"
+    sleep 0.1
+done
+xwininfo -name "Chronex v1.08" >/dev/null 2>&1 || fail "the installed Chronex.exe showed no window"
+for step in setup uninstall; do
+    status=0
+    if [ $step = setup ]; then
+        without_clock_right wine "$setup" /S || status=$?
+    else
+        quiet_uninstall "$default_folder" || status=$?
+    fi
+    [ $status -eq 2 ] || fail "the silent $step while Chronex runs ended with status $status, not 2"
+    kill -0 "$chronex" 2>/dev/null || fail "Chronex no longer runs after the silent $step"
+done
+# Ends Chronex and the processes Wine started beside it (its desktop's); runs on the prefix take
+# turns, so all of them are this run's.
+kill "$chronex"
+wait "$chronex" 2>/dev/null || true
+chronex=""
+without_clock_right wineserver -k 2>/dev/null || true
+without_clock_right wineserver -w
+check_installed "$default_folder"
+echo "a silent setup and uninstall while Chronex runs changed nothing (status 2)"
+
