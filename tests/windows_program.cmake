@@ -30,7 +30,8 @@ endif()
 add_test(NAME Installer.FilesHoldTheProgramsOfTheirProcessor
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/installer/check-installer-files
             ${CHRONEX_SETUP_PROGRAM} ${CHRONEX_MSI_PACKAGE} $<TARGET_FILE:Chronex>
-            $<TARGET_FILE:chronex-sync> ${CHRONEX_INSTALLER_ARCH} ${CHRONEX_WXS})
+            $<TARGET_FILE:chronex-sync> ${CHRONEX_INSTALLER_ARCH} ${CHRONEX_WXS}
+            ${CMAKE_BINARY_DIR}/generated/windows/chronex.ico)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     # Silent install and uninstall under 64-bit Wine, also while Chronex runs, in the shared
@@ -42,8 +43,15 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     add_test(NAME Installer.MsiInstallsAndUninstallsUnderWine
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/installer/msi_install_uninstall.sh
                 ${CHRONEX_MSI_PACKAGE} $<TARGET_FILE:Chronex> $<TARGET_FILE:chronex-sync>)
+    # The setup program's pages, gone through as a user does, on an X server of its own.
+    add_executable(setup_pages installer/setup_pages.cpp)
+    target_link_options(setup_pages PRIVATE -static)
+    add_test(NAME Installer.SetupPagesUnderWine
+        COMMAND ${CMAKE_CURRENT_LIST_DIR}/installer/setup_pages.sh
+                ${CHRONEX_SETUP_PROGRAM} $<TARGET_FILE:setup_pages> ${PROJECT_VERSION})
     set_tests_properties(Installer.InstallsAndUninstallsUnderWine
-        Installer.MsiInstallsAndUninstallsUnderWine PROPERTIES TIMEOUT 600 LABELS "gui;wine")
+        Installer.MsiInstallsAndUninstallsUnderWine Installer.SetupPagesUnderWine
+        PROPERTIES TIMEOUT 600 LABELS "gui;wine")
 else()
     # What only the 32-bit build would show: a callback cast to another calling convention.
     add_test(NAME Build.NoCastsToCallbackTypes

@@ -15,13 +15,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-if [ "${CHRONEX_IN_PRIVATE_NETWORK:-}" != 1 ]; then
-    exec "$here/../wine/in-private-network" "$0" "$@"
-fi
-if [ "${CHRONEX_INSTALLER_DISPLAY:-}" != 1 ]; then
-    export CHRONEX_INSTALLER_DISPLAY=1
-    exec "$here/../support/with-display" "$0" "$@"
-fi
+display=yes
+source "$here/isolated.sh"
 setup=$1 gui=$2 cli=$3
 
 name=install_uninstall

@@ -10,9 +10,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-if [ "${CHRONEX_IN_PRIVATE_NETWORK:-}" != 1 ]; then
-    exec "$here/../wine/in-private-network" "$0" "$@"
-fi
+display=no
+source "$here/isolated.sh"
 package=$(realpath "$1") gui=$2 cli=$3
 
 name=msi_install_uninstall
