@@ -19,13 +19,19 @@ std::uint16_t WordAt(std::span<const std::uint8_t> bytes, std::size_t at) {
     return std::uint16_t(bytes[at] << 8 | bytes[at + 1]);
 }
 
+// Byte by byte: GCC 12 takes a two-byte insert into an empty vector, built for 32-bit x86, for
+// an overflow.
+void PutWord(std::vector<std::uint8_t>& out, std::uint16_t word) {
+    out.push_back(std::uint8_t(word >> 8));
+    out.push_back(std::uint8_t(word));
+}
+
 void PutRecord(std::vector<std::uint8_t>& out, std::uint16_t type, std::uint16_t body,
                bool withBody) {
-    const std::uint16_t length = withBody ? 2 : 0;
-    for (const std::uint16_t word : {type, length})
-        out.insert(out.end(), {std::uint8_t(word >> 8), std::uint8_t(word)});
+    PutWord(out, type);
+    PutWord(out, withBody ? 2 : 0);
     if (withBody)
-        out.insert(out.end(), {std::uint8_t(body >> 8), std::uint8_t(body)});
+        PutWord(out, body);
 }
 
 // A body that is one 16-bit value, as the protocol, AEAD and port records are here.
