@@ -15,9 +15,9 @@ add_library(chronex_test_support STATIC
 target_include_directories(chronex_test_support PUBLIC support)
 target_link_libraries(chronex_test_support PUBLIC chronex_core gtest)
 
-add_executable(unit_tests ${CHRONEX_UNIT_TESTS})
+add_executable(unit_tests ${CHRONEX_UNIT_TESTS} unit/aead_test.cpp)
 target_link_libraries(unit_tests PRIVATE
-    chronex_test_support chronex_socket_startup chronex_fake_system_calls)
+    chronex_test_support chronex_socket_startup chronex_fake_system_calls chronex_tls)
 target_link_options(unit_tests PRIVATE -static)
 
 # Run under Debian's 64-bit Wine; its 32-bit half (wine32) needs the i386 architecture added to

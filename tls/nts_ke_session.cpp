@@ -1,6 +1,7 @@
 #include "tls/nts_ke_session.h"
 
 #include "sntp/socket.h"
+#include "tls/root_store.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,7 +34,8 @@ BOOL Fail(DWORD error) {
     return FALSE;
 }
 
-// Waits until the socket can be read (or written) or the deadline passes.
+// Waits until the socket can be read (or written) or the deadline passes. Winsock reports a
+// connection that failed among the exceptions, not as writable.
 bool WaitFor(winsock::SOCKET s, bool write, Clock::time_point deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
@@ -42,10 +44,14 @@ bool WaitFor(winsock::SOCKET s, bool write, Clock::time_point deadline) {
     winsock::fd_set set;
     winsock::FdZero(&set);
     winsock::FdSet(s, &set);
+    winsock::fd_set failed;
+    winsock::FdZero(&failed);
+    winsock::FdSet(s, &failed);
     timeval limit{};
     limit.tv_sec = static_cast<decltype(limit.tv_sec)>(left / 1000000);
     limit.tv_usec = static_cast<decltype(limit.tv_usec)>(left % 1000000);
-    return winsock::select(0, write ? nullptr : &set, write ? &set : nullptr, nullptr, &limit) > 0;
+    return winsock::select(0, write ? nullptr : &set, write ? &set : nullptr,
+                           write ? &failed : nullptr, &limit) > 0;
 }
 
 // A TCP connection to the address that does not wait past the deadline.
@@ -104,13 +110,6 @@ DWORD CertificateError(long verdict) {
     case X509_V_ERR_CERT_NOT_YET_VALID: return CERT_E_EXPIRED;
     default: return CERT_E_UNTRUSTEDROOT;
     }
-}
-
-// The system's store as a directory of certificates named by their subjects' hashes, read only
-// for the certificates a chain asks for: loading the whole bundle took most of a query's time.
-// No environment variable moves it: the program holds the right to set the clock.
-bool TrustSystemStore(SSL_CTX* context) {
-    return SSL_CTX_load_verify_dir(context, X509_get_default_cert_dir()) == 1;
 }
 
 std::unique_ptr<SSL_CTX, FreeContext> MakeContext(const std::string& extraTrustFile) {

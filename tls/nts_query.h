@@ -10,7 +10,7 @@
 // cookie the server gave, in its order: the NTP server and port it named (the key exchange's
 // host and 123 if it named none), the cookie, and the AEAD under the exported keys. Each
 // cookie is for one request. subject: the server certificate's subject. FALSE with the last
-// error as NtsKeyExchange leaves it; ERROR_NOT_SUPPORTED where this build has no TLS.
+// error as NtsKeyExchange leaves it.
 BOOL PrepareNtsQueries(const NtsKeServer& server, DWORD timeoutMs, std::vector<NtsQuery>& queries,
                        std::string& subject);
 // The same, keeping the first cookie's query alone.
