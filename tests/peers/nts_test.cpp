@@ -4,6 +4,7 @@
 #include "child_process.h"
 #include "chrony_server.h"
 #include "scripted_server.h"
+#include "silent_tcp_server.h"
 #include "test_certificates.h"
 #include "tls/nts_query.h"
 
@@ -97,34 +98,12 @@ TEST_F(NtsTest, TheCertificateIsCheckedAgainstAHostName) {
     EXPECT_EQ(0, r.exitStatus) << r.err;
 }
 
-// Takes TCP connections on 127.0.3.5:4460 and never says a word.
-class SilentKeServer {
-public:
-    SilentKeServer() {
-        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in where{};
-        where.sin_family = AF_INET;
-        where.sin_port = htons(4460);
-        ::inet_pton(AF_INET, "127.0.3.5", &where.sin_addr);
-        const int on = 1;
-        ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        m_listening = ::bind(m_socket, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
-                      ::listen(m_socket, 4) == 0;
-    }
-    ~SilentKeServer() { ::close(m_socket); }
-    bool Listening() const { return m_listening; }
-
-private:
-    int m_socket = -1;
-    bool m_listening = false;
-};
-
 TEST_F(NtsTest, EachFailureOfTheKeyExchangeCarriesItsNumber) {
     // The certificates name localhost, 127.0.0.1, 127.0.3.1 and 127.0.3.3 only.
     ChronyServer otherAddress("127.0.3.2", "", Certificate("server.pem"));
     ChronyServer outOfDate("127.0.3.3", "", Certificate("expired.pem"));
     ChronyServer trusted("127.0.3.1", "", Certificate("server.pem"));
-    SilentKeServer silent;
+    SilentTcpServer silent("127.0.3.5", ntsKePort);
     ASSERT_TRUE(otherAddress.Ready()) << otherAddress.Log();
     ASSERT_TRUE(outOfDate.Ready()) << outOfDate.Log();
     ASSERT_TRUE(trusted.Ready()) << trusted.Log();

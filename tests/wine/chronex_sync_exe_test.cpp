@@ -4,11 +4,14 @@
 #include "child_process.h"
 #include "chrony_server.h"
 #include "scripted_server.h"
+#include "silent_tcp_server.h"
+#include "test_certificates.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <regex>
 #include <sys/stat.h>
 
@@ -107,6 +110,87 @@ TEST_F(ChronexSyncExeTest, FailuresCarryTheirNumber) {
     }
     EXPECT_EQ(1u, hostile.Requests().size());
     EXPECT_EQ(1u, silent.Requests().size());
+}
+
+// Authenticated time against chronyd serving NTS with the certificates of a test CA made for
+// the run, trusted through --ca-file alone.
+class ChronexSyncExeNtsTest : public ChronexSyncExeTest {
+protected:
+    static void SetUpTestSuite() {
+        certificates = std::make_unique<TestCertificates>(
+            std::vector<std::string>{"127.0.2.51", "127.0.2.53"});
+        ASSERT_EQ("", certificates->Error());
+    }
+    static void TearDownTestSuite() { certificates.reset(); }
+
+    static NtsCertificate Certificate(const std::string& name) {
+        return certificates->Server(name);
+    }
+    // The test CA as a Windows program names it: Wine's drive Z: is the root directory.
+    static std::string CaFile() {
+        return std::regex_replace("Z:" + certificates->CaFile(), std::regex("/"), "\\");
+    }
+
+    static inline std::unique_ptr<TestCertificates> certificates;
+};
+
+TEST_F(ChronexSyncExeNtsTest, AQueryAndASynchronisationAreAuthenticated) {
+    // Shifted, so that Wine refuses the step as Windows does without the privilege (see above).
+    ChronyServer chrony("127.0.2.51", "+3.25s", Certificate("server.pem"));
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+
+    const ProcessResult query = SyncExe({"--nts", "--query", "127.0.2.51", "--ca-file", CaFile()});
+    EXPECT_EQ(0, query.exitStatus) << query.err;
+    EXPECT_EQ(0u, query.out.find("server 127.0.2.51\nstratum 8\nleap 0\n")) << query.out;
+    EXPECT_NEAR(3.25, FieldOf(query.out, "offset"), 0.005 + FieldOf(query.out, "delay") / 2)
+        << query.out;
+    EXPECT_NE(std::string::npos, query.out.find("\nauthenticated yes\ncertificate /CN=localhost\n"))
+        << query.out;
+
+    const ProcessResult set = SyncExe({"--nts", "127.0.2.51", "--ca-file", CaFile()});
+    EXPECT_EQ(1, set.exitStatus);
+    EXPECT_EQ("Failed to set the local time, please try to run the program with Administrator "
+              "privileges.\n",
+              set.out);
+}
+
+TEST_F(ChronexSyncExeNtsTest, EachFailureOfTheKeyExchangeCarriesItsNumber) {
+    // The certificates name localhost, 127.0.2.51 and 127.0.2.53 only; the test CA is in no
+    // system store, Wine's included.
+    ChronyServer trusted("127.0.2.51", "", Certificate("server.pem"));
+    ChronyServer otherAddress("127.0.2.52", "", Certificate("server.pem"));
+    ChronyServer outOfDate("127.0.2.53", "", Certificate("expired.pem"));
+    SilentTcpServer silent("127.0.2.55", 4460);
+    ASSERT_TRUE(trusted.Ready()) << trusted.Log();
+    ASSERT_TRUE(otherAddress.Ready()) << otherAddress.Log();
+    ASSERT_TRUE(outOfDate.Ready()) << outOfDate.Log();
+    ASSERT_TRUE(silent.Listening());
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        // CERT_E_UNTRUSTEDROOT, CERT_E_CN_NO_MATCH and CERT_E_EXPIRED as signed decimals.
+        {"untrusted CA", {"127.0.2.51"}, "-2146762487"},
+        {"another name", {"127.0.2.52", "--ca-file", CaFile()}, "-2146762481"},
+        {"expired", {"127.0.2.53", "--ca-file", CaFile()}, "-2146762495"},
+        {"closed port", {"127.0.2.54", "--ca-file", CaFile()}, "10061"},
+        {"server that never answers", {"127.0.2.55", "--ca-file", CaFile()}, "10060"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--nts"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto start = std::chrono::steady_clock::now();
+        const ProcessResult r = SyncExe(args);
+        EXPECT_EQ(1, r.exitStatus);
+        EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned " + c.error +
+                      "\n",
+                  r.out);
+        if (c.error == "10060") {
+            EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        }
+    }
 }
 
 TEST_F(ChronexSyncExeTest, CommandLineAsOnLinux) {
