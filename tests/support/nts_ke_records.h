@@ -1,6 +1,7 @@
 // Key-exchange records as the tests write a server's answer.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -10,10 +11,15 @@ namespace ke_records {
 using Bytes = std::vector<std::uint8_t>;
 
 // One record: critical bit and type, then the body's length and the body.
+// Sized at once: GCC 12 built for 32-bit x86 takes an insert after the four bytes for an
+// overflow.
 inline Bytes Record(std::uint16_t type, const Bytes& body) {
-    Bytes r = {std::uint8_t(type >> 8), std::uint8_t(type), std::uint8_t(body.size() >> 8),
-               std::uint8_t(body.size())};
-    r.insert(r.end(), body.begin(), body.end());
+    Bytes r(4 + body.size());
+    r[0] = std::uint8_t(type >> 8);
+    r[1] = std::uint8_t(type);
+    r[2] = std::uint8_t(body.size() >> 8);
+    r[3] = std::uint8_t(body.size());
+    std::copy(body.begin(), body.end(), r.begin() + 4);
     return r;
 }
 
