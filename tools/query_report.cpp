@@ -22,7 +22,6 @@ const char* Meaning(DWORD error) {
     case DWORD(CERT_E_CN_NO_MATCH): return "the server's certificate names another host";
     case DWORD(CERT_E_EXPIRED):
         return "the server's certificate is expired or not yet valid, or this clock is far off";
-    case ERROR_NOT_SUPPORTED: return "this build cannot authenticate time";
     case ERROR_MOD_NOT_FOUND: return "the TLS module is missing or may have been changed";
     default: return nullptr;
     }
