@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -190,6 +191,83 @@ TEST_F(ChronexSyncExeNtsTest, EachFailureOfTheKeyExchangeCarriesItsNumber) {
         if (c.error == "10060") {
             EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         }
+    }
+}
+
+// The test CA in the Windows user's ROOT store, as certmgr.msc keeps it in the registry: a
+// serialised certificate (property 32, the certificate itself) under its SHA-1 thumbprint,
+// with purposes (property 9, an enhanced key usage list) when the user restricted them.
+class UserRootStore {
+public:
+    explicit UserRootStore(const std::string& caFile) {
+        const ProcessResult der = RunProgram({"/bin/sh", "-c",
+                                              "openssl x509 -in \"$0\" -outform DER | od -An "
+                                              "-v -tx1 | tr -d ' \\n'",
+                                              caFile});
+        const ProcessResult thumbprint =
+            RunProgram({"/bin/sh", "-c",
+                        "openssl x509 -in \"$0\" -noout -fingerprint -sha1 | "
+                        "sed 's/.*=//; s/://g'",
+                        caFile});
+        m_certificate = der.out;
+        m_key = "HKCU\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\" +
+                thumbprint.out.substr(0, thumbprint.out.find('\n'));
+    }
+    ~UserRootStore() { Reg({"delete", m_key, "/f"}); }
+
+    // Trusted for every purpose, or for client authentication alone.
+    bool Add(bool serversToo) {
+        std::string blob;
+        if (!serversToo)
+            blob += Property(9, "300a06082b06010505070302");
+        blob += Property(32, m_certificate);
+        return Reg({"add", m_key, "/v", "Blob", "/t", "REG_BINARY", "/d", blob, "/f"}) == 0;
+    }
+
+private:
+    // A property: its number, 1, its length, all three 32 bits little-endian, then its data.
+    static std::string Property(unsigned number, const std::string& hex) {
+        std::string header;
+        for (const unsigned word : {number, 1u, unsigned(hex.size() / 2)}) {
+            char bytes[9];
+            std::snprintf(bytes, sizeof bytes, "%02x%02x%02x%02x", word & 0xff, word >> 8 & 0xff,
+                          word >> 16 & 0xff, word >> 24);
+            header += bytes;
+        }
+        return header + hex;
+    }
+    static int Reg(std::vector<std::string> args) {
+        args.insert(args.begin(), {CHRONEX_WINE_RUNNER, "reg"});
+        return RunProgram(args).exitStatus;
+    }
+
+    std::string m_certificate;
+    std::string m_key;
+};
+
+TEST_F(ChronexSyncExeNtsTest, TheUsersRootStoreDecides) {
+    ChronyServer chrony("127.0.2.51", "", Certificate("server.pem"));
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+    UserRootStore roots(certificates->CaFile());
+    // No --ca-file: the store alone decides.
+    const struct {
+        const char* name;
+        bool serversToo;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"trusted by the user", true, 0, ""},
+        {"trusted for client authentication alone", false, 1,
+         "Query of 127.0.2.51 failed with error -2146762487 (the server's certificate is not "
+         "trusted).\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(roots.Add(c.serversToo));
+        const ProcessResult r = SyncExe({"--nts", "--query", "127.0.2.51"});
+        EXPECT_EQ(c.status, r.exitStatus);
+        EXPECT_EQ(c.err, r.err);
+        EXPECT_EQ(c.status == 0, r.out.find("\nauthenticated yes\n") != std::string::npos) << r.out;
     }
 }
 
