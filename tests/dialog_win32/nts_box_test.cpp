@@ -71,15 +71,6 @@ TEST_F(DialogTest, UntickedNoKeyExchangeIsTried) {
     EXPECT_FALSE(listener.Connected());
 }
 
-// Whether this build can run a key exchange at all: without a TLS library every one fails
-// with ERROR_NOT_SUPPORTED, before any connection.
-bool BuildHasTls() {
-    NtsQuery query;
-    std::string subject;
-    return PrepareNtsQuery({L"a..b", ntsKePort, ""}, 1000, query, subject) ||
-           GetLastError() != ERROR_NOT_SUPPORTED;
-}
-
 // The test CA of the chronyd beside the tests (tests/wine/with-chronyd --nts) as Windows names
 // the file (drive Z: is the root of the file system); empty without one.
 std::string TestCaFile() {
@@ -93,8 +84,6 @@ std::string TestCaFile() {
 }
 
 TEST_F(DialogTest, TickedEverySynchronisationIsAuthenticatedAlsoEachHour) {
-    if (!BuildHasTls())
-        GTEST_SKIP() << "this build has no TLS library (tls/unavailable.cpp)";
     const std::wstring chrony = ChronyAddress();
     Fake().extraTrustFile = TestCaFile();
     ASSERT_FALSE(Fake().extraTrustFile.empty()) << "no NTS beside the test (with-chronyd --nts)";
@@ -118,8 +107,6 @@ TEST_F(DialogTest, TickedEverySynchronisationIsAuthenticatedAlsoEachHour) {
 }
 
 TEST_F(DialogTest, TickedAServerOfPlainTimeOnlyIsNeverAskedForIt) {
-    if (!BuildHasTls())
-        GTEST_SKIP() << "this build has no TLS library (tls/unavailable.cpp)";
     ScriptedServer plainOnly("127.0.2.52", Answer);
     TypeServer(L"127.0.2.52");
     Click(IDC_NTS);
