@@ -11,6 +11,16 @@
 
 namespace {
 
+// ":N" for the first N from 9999 on that no X server on this machine has taken.
+std::string UnservedDisplay() {
+    for (int n = 9999;; ++n) {
+        const std::string number = std::to_string(n);
+        if (!std::filesystem::exists("/tmp/.X" + number + "-lock") &&
+            !std::filesystem::exists("/tmp/.X11-unix/X" + number))
+            return ":" + number;
+    }
+}
+
 constexpr uint32_t keyTab = 0xff09;
 constexpr uint32_t keyBackSpace = 0xff08;
 constexpr uint32_t keyReturn = 0xff0d;
@@ -88,8 +98,9 @@ TEST(ApplicationTest, WithoutADisplay) {
     EXPECT_EQ(explanation, none.err);
     EXPECT_EQ("", none.out);
 
-    // A display no server serves: Qt's own warnings may come first.
-    const ProcessResult unreachable = run({"DISPLAY=:9999", CHRONEX_PROGRAM});
+    // A display no server serves (neither its lock nor its socket exists): Qt's own warnings
+    // may come first.
+    const ProcessResult unreachable = run({"DISPLAY=" + UnservedDisplay(), CHRONEX_PROGRAM});
     EXPECT_EQ(1, unreachable.exitStatus) << unreachable.err;
     ASSERT_GE(unreachable.err.size(), explanation.size()) << unreachable.err;
     EXPECT_EQ(explanation, unreachable.err.substr(unreachable.err.size() - explanation.size()))
