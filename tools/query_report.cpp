@@ -87,7 +87,9 @@ std::string SamplesJson(const std::vector<Sample>& samples) {
                           r.roundTripDelay, IsoUtc(r.transmitTime).c_str());
         else
             std::snprintf(item, sizeof item, "{\"error\":%d}", static_cast<int>(s.error));
-        json += (json.size() > 1 ? "," : "") + std::string(item);
+        if (json.size() > 1)
+            json += ',';
+        json += item;
     }
     return json + "]";
 }
