@@ -39,7 +39,8 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     # 40 s).
     add_test(NAME Installer.InstallsAndUninstallsUnderWine
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/installer/install_uninstall.sh
-                ${CHRONEX_SETUP_PROGRAM} $<TARGET_FILE:Chronex> $<TARGET_FILE:chronex-sync>)
+                ${CHRONEX_SETUP_PROGRAM} $<TARGET_FILE:Chronex> $<TARGET_FILE:chronex-sync>
+                ${CMAKE_BINARY_DIR}/generated/windows/chronex.ico)
     add_test(NAME Installer.MsiInstallsAndUninstallsUnderWine
         COMMAND ${CMAKE_CURRENT_LIST_DIR}/installer/msi_install_uninstall.sh
                 ${CHRONEX_MSI_PACKAGE} $<TARGET_FILE:Chronex> $<TARGET_FILE:chronex-sync>)

@@ -11,13 +11,14 @@
 # own (tests/support/with-display), with a wineserver of its own and without CAP_SYS_TIME, in
 # the Wine prefix the other tests use (build/wine-prefix unless WINEPREFIX is set), which it
 # leaves as it found it.
-# Usage: install_uninstall.sh SETUP.exe Chronex.exe chronex-sync.exe
+# The uninstaller the setup program writes must carry Chronex's icon (ICON, the build's .ico).
+# Usage: install_uninstall.sh SETUP.exe Chronex.exe chronex-sync.exe ICON
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 display=yes
 source "$here/isolated.sh"
-setup=$1 gui=$2 cli=$3
+setup=$1 gui=$2 cli=$3 icon=$4
 
 name=install_uninstall
 source "$here/wine_prefix.sh"
@@ -80,6 +81,8 @@ check_installed() {
     cmp "$gui" "$unix/Chronex.exe" || fail "$folder\\Chronex.exe is not the program built"
     cmp "$cli" "$unix/chronex-sync.exe" || fail "$folder\\chronex-sync.exe is not the program built"
     [ -f "$unix/Uninstall.exe" ] || fail "no uninstaller in $folder"
+    "$here/check-installer-files" --icon "$unix/Uninstall.exe" "$icon" ||
+        fail "the uninstaller lacks the icon"
     [ -f "$shortcut" ] || fail "no Start-menu shortcut"
     grep -qaF "$folder\\Chronex.exe" "$shortcut" ||
         fail "the Start-menu shortcut does not lead to $folder\\Chronex.exe"
