@@ -4,7 +4,7 @@
 if [ "${CHRONEX_IN_PRIVATE_NETWORK:-}" != 1 ]; then
     exec "$here/../wine/in-private-network" "$0" "$@"
 fi
-if [ "$display" = yes ] && [ "${CHRONEX_INSTALLER_DISPLAY:-}" != 1 ]; then
-    export CHRONEX_INSTALLER_DISPLAY=1
+if [ "$display" = yes ] && [ "${CHRONEX_INSTALLER_ON_OWN_X_SERVER:-}" != 1 ]; then
+    export CHRONEX_INSTALLER_ON_OWN_X_SERVER=1
     exec "$here/../support/with-display" "$0" "$@"
 fi

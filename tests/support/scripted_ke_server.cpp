@@ -1,7 +1,8 @@
 #include "scripted_ke_server.h"
 
+#include "tcp_listener.h"
+
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -83,23 +84,16 @@ NtsKeys ExportedKeys(SSL* ssl) {
 
 ScriptedKeServer::ScriptedKeServer(const std::string& address, const NtsCertificate& certificate,
                                    KeScript script)
-    : m_script(std::move(script)), m_certificate(certificate) {
-    m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(ntsKePort);
-    ::inet_pton(AF_INET, address.c_str(), &where.sin_addr);
-    const int on = 1;
-    ::setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    m_listening = ::bind(m_socket, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
-                  ::listen(m_socket, 4) == 0;
+    : m_script(std::move(script)), m_certificate(certificate),
+      m_socket(ListenOnTcp(address, ntsKePort)) {
     m_thread = std::thread([this] { Serve(); });
 }
 
 ScriptedKeServer::~ScriptedKeServer() {
     m_stop = true;
     m_thread.join();
-    ::close(m_socket);
+    if (m_socket >= 0)
+        ::close(m_socket);
 }
 
 std::vector<std::uint8_t> ScriptedKeServer::Request() const {
@@ -118,7 +112,7 @@ void ScriptedKeServer::Serve() {
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-    while (m_listening && !m_stop) {
+    while (Listening() && !m_stop) {
         if (!Readable(m_socket, 20))
             continue;
         const int connection = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);

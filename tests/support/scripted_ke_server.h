@@ -30,7 +30,7 @@ public:
     ScriptedKeServer(const ScriptedKeServer&) = delete;
     ScriptedKeServer& operator=(const ScriptedKeServer&) = delete;
 
-    bool Listening() const { return m_listening; }
+    bool Listening() const { return m_socket >= 0; }
     // The last session's request, and the keys it exported as RFC 8915 has both ends do.
     std::vector<std::uint8_t> Request() const;
     NtsKeys Keys() const;
@@ -42,7 +42,6 @@ private:
     KeScript m_script;
     NtsCertificate m_certificate;
     int m_socket = -1;
-    bool m_listening = false;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
     std::vector<std::uint8_t> m_request;

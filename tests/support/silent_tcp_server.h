@@ -11,9 +11,8 @@ public:
     SilentTcpServer(const SilentTcpServer&) = delete;
     SilentTcpServer& operator=(const SilentTcpServer&) = delete;
 
-    bool Listening() const { return m_listening; }
+    bool Listening() const { return m_socket >= 0; }
 
 private:
     int m_socket = -1;
-    bool m_listening = false;
 };

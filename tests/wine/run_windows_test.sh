@@ -8,8 +8,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-if [ "${CHRONEX_RUN_WINDOWS_DISPLAY:-}" != 1 ]; then
-    export CHRONEX_RUN_WINDOWS_DISPLAY=1
+if [ "${CHRONEX_RUN_WINDOWS_ON_OWN_X_SERVER:-}" != 1 ]; then
+    export CHRONEX_RUN_WINDOWS_ON_OWN_X_SERVER=1
     exec "$root/tests/support/with-display" "$0" "$@"
 fi
 # The script makes the namespace: the test runs in the caller's.
