@@ -4,5 +4,5 @@
 
 #include <openssl/ssl.h>
 
-// FALSE if the system's store cannot be read.
+// false if the system's store cannot be read.
 bool TrustSystemStore(SSL_CTX* context);
