@@ -1,0 +1,115 @@
+// The seam between the program and the system: the few verbs the protocol, the synchronisation
+// and the key exchange need, in the program's own terms. platform/linux/ and platform/win32/
+// implement them, picked at build time. The clock, the right to set it, the random source, a
+// datagram's arrival and the trust in certificates are linked apart (platform/<system>/'s
+// CMakeLists.txt), so that unit tests can link tests/fakes instead: those script the calls and
+// can never move the machine's clock.
+#pragma once
+
+#include "platform/result.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sys {
+
+// ---- The clock --------------------------------------------------------------------------------
+
+// A UTC instant in 100 ns ticks since 1601-01-01 00:00:00, the finest the clocks are read to.
+using Ticks = std::uint64_t;
+
+// The calendar record of a UTC instant: year, month (1 to 12), day of week (0 = Sunday), day of
+// month, hour, minute, second and milliseconds, in this order.
+struct SystemTime {
+    std::uint16_t wYear;
+    std::uint16_t wMonth;
+    std::uint16_t wDayOfWeek;
+    std::uint16_t wDay;
+    std::uint16_t wHour;
+    std::uint16_t wMinute;
+    std::uint16_t wSecond;
+    std::uint16_t wMilliseconds;
+};
+
+// Reads the real-time clock in UTC as precisely as the system keeps it.
+Ticks ReadClock();
+
+// Raises the right to set the clock, sets it to the record (UTC; the day of week is ignored),
+// and lowers the right again on every path on which raising it was tried. Done only when the
+// clock now shows that time; otherwise it is unchanged: err::privilegeNotHeld without the
+// right, err::invalidParameter for a field out of range.
+Result SetClock(const SystemTime& utc);
+
+// Switches the right to set the clock off, so that it is on only inside SetClock. Every program
+// calls this first thing.
+void LowerClockRight();
+
+// ---- Random bits ------------------------------------------------------------------------------
+
+// Fills the buffer from the system's random source, which cannot be predicted from outside.
+// err::genFailure when it fails; the buffer is then not to be used.
+Result FillRandom(void* buffer, std::size_t size);
+
+// ---- The network ------------------------------------------------------------------------------
+
+// The moment by which a whole exchange must have ended, lookups included.
+using Deadline = std::chrono::steady_clock::time_point;
+
+// An open socket of the system's.
+using Socket = std::intptr_t;
+inline constexpr Socket noSocket = -1;
+
+enum class NetworkStart { started, failed, otherVersion };
+
+// Starts the socket library, version 2.2, before the first socket. Once per process.
+NetworkStart StartNetwork();
+
+// The host's IPv4 address in network order: a dotted address as it is, a name as the system's
+// resolver finds it. The name reaches the resolver in the locale's encoding; a character that
+// encoding lacks fails with err::noUnicodeTranslation, for no look-alike may name another host.
+Result LookUpIPv4(const std::wstring& host, std::uint32_t& address);
+
+// A dotted IPv4 address as the system's own inet_addr reads one, in network order; false for
+// any other text.
+bool ReadDottedIPv4(const std::wstring& host, std::uint32_t& address);
+
+// A UDP socket connected to the address (network order) and port. A datagram's arrival is
+// noted for ReceiveWithArrival.
+Result OpenUdp(std::uint32_t address, std::uint16_t port, Socket& socket);
+
+// A TCP connection to the address and port that waits no longer than the deadline
+// (err::timedOut then). The socket is left non-blocking, with Nagle's algorithm off.
+Result ConnectTcp(std::uint32_t address, std::uint16_t port, Deadline deadline, Socket& socket);
+
+void CloseSocket(Socket socket);
+
+// Sends the bytes as one datagram (or onto the stream).
+Result Send(Socket socket, std::span<const std::uint8_t> bytes);
+
+// Waits until the socket can be read (write: written) or the deadline passes (false then). A
+// socket with an error pending counts as ready: the next call reports it.
+bool WaitReady(Socket socket, bool write, Deadline deadline);
+
+// Takes one datagram into the buffer; a longer one fills it. received: the bytes taken;
+// arrival: when the datagram came, by ReadClock's clock (the kernel's note where there is one).
+// A datagram that met a closed port fails with err::connectionReset.
+Result ReceiveWithArrival(Socket socket, std::span<std::uint8_t> buffer, std::size_t& received,
+                          Ticks& arrival);
+
+// ---- Trust ------------------------------------------------------------------------------------
+
+// A file of PEM certificates that the dialog's key exchanges trust besides the system's store:
+// none in the shipped programs, so that no outside input widens what they trust. Tests name
+// their own CA here.
+std::string ExtraTrustFile();
+
+// The servers of authenticated time asked, in this order, to witness a server's time when this
+// clock is too far off for its certificate: the public ones of the dialog's list in the shipped
+// programs. Tests name their own.
+std::vector<std::wstring> WitnessServers();
+
+} // namespace sys
