@@ -2,7 +2,7 @@
 
 #include "app/chronex_dlg.h"
 #include "common_controls.h"
-#include "platform/system_calls.h"
+#include "platform/system.h"
 #include "ui/shell_manager.h"
 #include "ui/visual_manager.h"
 
@@ -14,7 +14,7 @@ CChronexApp theApp;
 CChronexApp::CChronexApp() {
     // The clock right is effective only where the synchronisation raises it: lowered before
     // anything else runs.
-    sys::LowerClockPrivilege();
+    sys::LowerClockRight();
 }
 
 BOOL CChronexApp::OnCmdMsg(UINT id) {

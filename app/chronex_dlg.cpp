@@ -1,7 +1,7 @@
 #include "app/chronex_dlg.h"
 
 #include "app/about_dlg.h"
-#include "platform/system_calls.h"
+#include "platform/system.h"
 #include "res/messages.h"
 #include "res/resource.h"
 #include "sync/server_name.h"
@@ -25,15 +25,15 @@ constexpr UINT hourMs = 3600000;
 // within the client's time limit; from a clock too far off for the certificate, checked at the
 // server's time and by witnesses. Never plain time instead: a failure is the failure of either,
 // with its number.
-BOOL QueryWithNts(const std::wstring& server, NtsCookieJar& cookies, SNTPResponse& response) {
+sys::Result QueryWithNts(const std::wstring& server, NtsCookieJar& cookies,
+                         SNTPResponse& response) {
     const CSNTPClient client;
     const NtsKeServer ke{server, ntsKePort, sys::ExtraTrustFile(), true};
     const auto keyExchange = [&](std::vector<NtsQuery>& queries) {
         NtsSession session; // its subject unused: the ticked box tells the user who was asked
-        if (!PrepareNtsQueries(ke, client.m_timeoutMs, session))
-            return FALSE;
+        const sys::Result prepared = PrepareNtsQueries(ke, client.m_timeoutMs, session);
         queries = std::move(session.queries);
-        return TRUE;
+        return prepared;
     };
     const auto checked = [&](const NtsQuery& query, const SNTPResponse& answer) {
         int witnesses = 0; // the status texts are the same either way
@@ -96,12 +96,12 @@ BOOL CChronexDlg::OnInitDialog() {
     SetIcon(m_hAppIcon, TRUE);
     SetIcon(m_hAppIcon, FALSE);
 
-    winsock::WSADATA wsaData{};
-    if (winsock::WSAStartup(MAKEWORD(2, 2), &wsaData) != 0) {
+    const sys::NetworkStart network = sys::StartNetwork();
+    if (network == sys::NetworkStart::failed) {
         AfxMessageBox(socketStartFailedMessage, MB_ICONERROR);
         return FALSE;
     }
-    if (LOBYTE(wsaData.wVersion) != 2 || HIBYTE(wsaData.wVersion) != 2) {
+    if (network == sys::NetworkStart::otherVersion) {
         AfxMessageBox(socketVersionMessage, MB_ICONERROR);
         return FALSE;
     }

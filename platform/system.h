@@ -94,9 +94,12 @@ Result Send(Socket socket, std::span<const std::uint8_t> bytes);
 // socket with an error pending counts as ready: the next call reports it.
 bool WaitReady(Socket socket, bool write, Deadline deadline);
 
-// Takes one datagram into the buffer; a longer one fills it. received: the bytes taken;
-// arrival: when the datagram came, by ReadClock's clock (the kernel's note where there is one).
-// A datagram that met a closed port fails with err::connectionReset.
+// Takes one datagram into the buffer; a longer one fills it. received: the bytes taken. A
+// datagram that met a closed port fails with err::connectionReset.
+Result Receive(Socket socket, std::span<std::uint8_t> buffer, std::size_t& received);
+
+// Receive, and when the datagram came, by ReadClock's clock: the kernel's note where the system
+// keeps one, else the clock read just before the datagram is taken.
 Result ReceiveWithArrival(Socket socket, std::span<std::uint8_t> buffer, std::size_t& received,
                           Ticks& arrival);
 

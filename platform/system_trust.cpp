@@ -1,4 +1,4 @@
-#include "platform/system_calls.h"
+#include "platform/system.h"
 
 #include "res/public_nts_servers.h"
 

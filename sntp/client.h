@@ -27,8 +27,8 @@ struct SNTPResponse {
 // Round-trip delay and local clock offset from the four timestamps.
 void ComputeOffsetAndDelay(SNTPResponse& response);
 
-// The last error for a reply that is not a valid answer to the request.
-inline constexpr DWORD replyRefusedError = ERROR_INVALID_DATA;
+// The error for a reply that is not a valid answer to the request.
+inline constexpr sys::Error replyRefusedError = err::invalidData;
 
 // What an exchange authenticated by NTS needs from its key exchange: the address of the NTP
 // server it named (its own, where it named none) and the port, one of its cookies, and the AEAD
@@ -41,7 +41,7 @@ struct NtsQuery {
     NtsOpen open; // server to client
     // Where the key exchange left the certificate's dates open: its judgement at a given time
     // (seconds since 1970), and whether it failed at the clock's time on its dates alone.
-    std::function<DWORD(std::time_t)> judgeAt;
+    std::function<sys::Error(std::time_t)> judgeAt;
     bool datesFailed = false;
 };
 
@@ -49,21 +49,21 @@ class CSNTPClient {
 public:
     CSNTPClient() = default;
 
-    // TRUE with the record filled, or FALSE with the reason as the thread's last error.
-    BOOL QueryServer(const std::wstring& host, SNTPResponse& response) const;
+    // Done with the record filled, or the reason it failed.
+    sys::Result QueryServer(const std::wstring& host, SNTPResponse& response) const;
     // The same as an NTPv4 exchange authenticated by NTS, with the address the key exchange
     // gave (no lookup): the request carries a Unique Identifier, the cookie and an
     // Authenticator; a reply counts only if it passes every check above and carries the same
     // identifier and an Authenticator that opens under the server's key. Anyone can send a
     // datagram from the server's address, so one that does not count is passed over and the
-    // wait goes on: when the time is up, the last error is replyRefusedError if any came,
-    // else WSAETIMEDOUT. newCookies, if given, receives the new cookies the reply carried.
-    BOOL QueryServerNts(const NtsQuery& nts, SNTPResponse& response,
-                        NtsCookies* newCookies = nullptr) const;
+    // wait goes on: when the time is up, the error is replyRefusedError if any came, else
+    // err::timedOut. newCookies, if given, receives the new cookies the reply carried.
+    sys::Result QueryServerNts(const NtsQuery& nts, SNTPResponse& response,
+                               NtsCookies* newCookies = nullptr) const;
 
-    DWORD m_timeoutMs = 5000;
+    std::uint32_t m_timeoutMs = 5000;
 
 private:
-    BOOL Exchange(CSNTPSocket& socket, const NtsQuery* nts, SNTPResponse& response,
-                  NtsCookies* newCookies = nullptr) const;
+    sys::Result Exchange(CSNTPSocket& socket, const NtsQuery* nts, SNTPResponse& response,
+                         NtsCookies* newCookies = nullptr) const;
 };

@@ -1,22 +1,26 @@
 #include "sntp/socket.h"
 
-BOOL CSNTPSocket::Connect(const std::wstring& host, unsigned short port) {
+sys::Result CSNTPSocket::Connect(const std::wstring& host, unsigned short port) {
     std::uint32_t address = 0;
-    return ResolveIPv4(host, address) && ConnectTo(address, port);
+    if (const sys::Result found = sys::LookUpIPv4(host, address); !found)
+        return found;
+    return ConnectTo(address, port);
 }
 
-BOOL CSNTPSocket::ConnectTo(std::uint32_t address, unsigned short port) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = address;
+sys::Result CSNTPSocket::ConnectTo(std::uint32_t address, unsigned short port) {
+    Close();
     m_peerAddress = address;
-    return winsock::connect(m_handle, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+    return sys::OpenUdp(address, port, m_handle);
+}
+
+sys::Result CSNTPSocket::ConnectTcp(std::uint32_t address, unsigned short port,
+                                    sys::Deadline deadline) {
+    Close();
+    m_peerAddress = address;
+    return sys::ConnectTcp(address, port, deadline, m_handle);
 }
 
 void CSNTPSocket::Close() {
-    if (IsValid()) {
-        winsock::closesocket(m_handle);
-        m_handle = INVALID_SOCKET;
-    }
+    sys::CloseSocket(m_handle);
+    m_handle = sys::noSocket;
 }

@@ -1,6 +1,6 @@
 #include "sntp/timestamp.h"
 
-#include "platform/system_calls.h"
+#include "platform/system.h"
 
 #include <array>
 #include <bit>
@@ -28,7 +28,7 @@ static_assert(millisecondFraction[1] == 4294967 && millisecondFraction[2] == 858
 
 // Breaks seconds since 1900-01-01 (beyond era 0 where the caller says so) into the record.
 // The day count stays below 75 000, so every intermediate value fits in 32 signed bits.
-SYSTEMTIME BreakDown(std::uint64_t seconds, std::uint32_t fraction) {
+sys::SystemTime BreakDown(std::uint64_t seconds, std::uint32_t fraction) {
     auto ms = static_cast<std::uint32_t>(fraction * fractionToMilliseconds + 0.5);
     if (ms == 1000) { // the top 2147484 fractions round up to the next second
         ms = 0;
@@ -48,14 +48,14 @@ SYSTEMTIME BreakDown(std::uint64_t seconds, std::uint32_t fraction) {
         month = mm - 9;
         ++year;
     }
-    return SYSTEMTIME{static_cast<WORD>(year),
-                      static_cast<WORD>(month),
-                      static_cast<WORD>((days + 2415022) % 7),
-                      static_cast<WORD>(day),
-                      static_cast<WORD>(seconds / 3600 % 24),
-                      static_cast<WORD>(seconds / 60 % 60),
-                      static_cast<WORD>(seconds % 60),
-                      static_cast<WORD>(ms)};
+    return sys::SystemTime{static_cast<std::uint16_t>(year),
+                      static_cast<std::uint16_t>(month),
+                      static_cast<std::uint16_t>((days + 2415022) % 7),
+                      static_cast<std::uint16_t>(day),
+                      static_cast<std::uint16_t>(seconds / 3600 % 24),
+                      static_cast<std::uint16_t>(seconds / 60 % 60),
+                      static_cast<std::uint16_t>(seconds % 60),
+                      static_cast<std::uint16_t>(ms)};
 }
 
 // The integer part of a non-negative value modulo 2^32, exact for every double, without the
@@ -84,13 +84,10 @@ double Magnitude(std::uint64_t difference) {
 } // namespace
 
 CSNTPTimestamp CSNTPTimestamp::Now() {
-    FILETIME now;
-    sys::GetSystemTimePreciseAsFileTime(&now);
-    return FromFileTime(now);
+    return FromTicks(sys::ReadClock());
 }
 
-CSNTPTimestamp CSNTPTimestamp::FromFileTime(const FILETIME& time) {
-    const std::uint64_t ticks = std::uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+CSNTPTimestamp CSNTPTimestamp::FromTicks(sys::Ticks ticks) {
     const std::uint64_t seconds = ticks / ticksPerSecond - secondsFrom1601To1900;
     const std::uint64_t fraction = ((ticks % ticksPerSecond << 32) + ticksPerSecond / 2) /
                                    ticksPerSecond; // below 2^32: the remainder is below 10^7
@@ -98,7 +95,7 @@ CSNTPTimestamp CSNTPTimestamp::FromFileTime(const FILETIME& time) {
     return CSNTPTimestamp(static_cast<std::uint32_t>(seconds), std::uint32_t(fraction));
 }
 
-CSNTPTimestamp CSNTPTimestamp::FromSystemTime(const SYSTEMTIME& t) {
+CSNTPTimestamp CSNTPTimestamp::FromSystemTime(const sys::SystemTime& t) {
     const std::int64_t year = t.wMonth <= 2 ? t.wYear - 1 : t.wYear;
     const std::int64_t monthTerm = (153 * t.wMonth - 457 + (t.wMonth <= 2 ? 1836 : 0)) / 5;
     const std::int64_t c = year / 100;
@@ -125,11 +122,11 @@ double CSNTPTimestamp::ClockDifference(CSNTPTimestamp a, CSNTPTimestamp b) {
     return double(seconds) + (double(a.Fraction()) - double(b.Fraction())) * fractionToSeconds;
 }
 
-SYSTEMTIME CSNTPTimestamp::ToSystemTime() const {
+sys::SystemTime CSNTPTimestamp::ToSystemTime() const {
     return BreakDown(Seconds(), Fraction());
 }
 
-SYSTEMTIME CSNTPTimestamp::ToSystemTimeForClock() const {
+sys::SystemTime CSNTPTimestamp::ToSystemTimeForClock() const {
     return BreakDown(SecondsForClock(*this), Fraction());
 }
 

@@ -3,7 +3,7 @@
 // 2036-02-07 06:28:15 UTC and then wraps to 0.
 #pragma once
 
-#include "platform.h"
+#include "platform/system.h"
 
 #include <cstdint>
 
@@ -21,19 +21,19 @@ public:
     // The system's UTC clock, as precisely as it is kept (to the 100 ns tick).
     static CSNTPTimestamp Now();
     // The calendar record's instant, its millisecond by a table of exact fractions.
-    static CSNTPTimestamp FromSystemTime(const SYSTEMTIME& time);
+    static CSNTPTimestamp FromSystemTime(const sys::SystemTime& time);
     // The instant of 100 ns ticks since 1601, the fraction rounded to the nearest.
-    static CSNTPTimestamp FromFileTime(const FILETIME& time);
+    static CSNTPTimestamp FromTicks(sys::Ticks ticks);
     // a − b in seconds, for instants less than 68 years apart, across an era's end too.
     static double Difference(CSNTPTimestamp a, CSNTPTimestamp b);
     // a − b in seconds, each read as ToSystemTimeForClock reads it, however far apart.
     static double ClockDifference(CSNTPTimestamp a, CSNTPTimestamp b);
 
     // The calendar record, reading the count as era 0.
-    SYSTEMTIME ToSystemTime() const;
+    sys::SystemTime ToSystemTime() const;
     // The calendar record for setting the clock: counts below 2^31 read as era 1
     // (2036-02-07 06:28:16 onward), so a wrapped count never means a date before 2036.
-    SYSTEMTIME ToSystemTimeForClock() const;
+    sys::SystemTime ToSystemTimeForClock() const;
     // A new timestamp x seconds later (earlier for negative x), modulo 2^64.
     CSNTPTimestamp AddSeconds(double x) const;
 

@@ -5,5 +5,5 @@
 
 #include "sntp/timestamp.h"
 
-// FALSE with the random source's error, so that no predictable request is ever sent.
-BOOL RandomTransmitCookie(CSNTPTimestamp& cookie);
+// Fails with the random source's error, so that no predictable request is ever sent.
+sys::Result RandomTransmitCookie(CSNTPTimestamp& cookie);

@@ -2,20 +2,25 @@
 
 #include "sntp/nts_ke.h"
 
-BOOL NtsCookieJar::Query(const NtsKeyExchangeCall& keyExchange, const CSNTPClient& client,
-                         SNTPResponse& response, const NtsAnswerCheck& check) {
+sys::Result NtsCookieJar::Query(const NtsKeyExchangeCall& keyExchange, const CSNTPClient& client,
+                                SNTPResponse& response, const NtsAnswerCheck& check) {
+    if (m_queries.empty()) {
+        if (const sys::Result exchanged = keyExchange(m_queries); !exchanged)
+            return exchanged;
+    }
     NtsQuery query;
-    if ((m_queries.empty() && !keyExchange(m_queries)) || !Take(query))
-        return FALSE;
+    if (!Take(query))
+        return err::invalidData; // a key exchange that gave no cookie
     NtsCookies fresh;
-    if (!client.QueryServerNts(query, response, &fresh) || (check && !check(query, response))) {
-        const DWORD error = GetLastError(); // freeing may touch it
+    sys::Result answered = client.QueryServerNts(query, response, &fresh);
+    if (answered && check)
+        answered = check(query, response);
+    if (!answered) {
         Drop();
-        SetLastError(error);
-        return FALSE;
+        return answered;
     }
     Add(query, std::move(fresh));
-    return TRUE;
+    return {};
 }
 
 bool NtsCookieJar::Take(NtsQuery& query) {

@@ -13,11 +13,12 @@
 #include <utility>
 #include <vector>
 
-// A key exchange: TRUE with one query a cookie, or FALSE with the reason as the last error.
-using NtsKeyExchangeCall = std::function<BOOL(std::vector<NtsQuery>& queries)>;
+// A key exchange: done with one query a cookie, or the reason it failed.
+using NtsKeyExchangeCall = std::function<sys::Result(std::vector<NtsQuery>& queries)>;
 // A further check of an authenticated answer and the query it answered (a far-off clock's):
-// FALSE, with the reason as the last error, refuses it.
-using NtsAnswerCheck = std::function<BOOL(const NtsQuery& query, const SNTPResponse& response)>;
+// a failure, with its reason, refuses it.
+using NtsAnswerCheck =
+    std::function<sys::Result(const NtsQuery& query, const SNTPResponse& response)>;
 
 class NtsCookieJar {
 public:
@@ -31,11 +32,11 @@ public:
     // One authenticated exchange with the next cookie, after keyExchange when the jar is empty;
     // the reply's new cookies join the jar. Any failure after the key exchange (no reply, none
     // that authenticates, or one that check refuses) drops every cookie, so that the next
-    // exchange begins with a new key exchange. The last error is the failure's.
-    BOOL Query(const NtsKeyExchangeCall& keyExchange, const CSNTPClient& client,
-               SNTPResponse& response, const NtsAnswerCheck& check = {});
+    // exchange begins with a new key exchange.
+    sys::Result Query(const NtsKeyExchangeCall& keyExchange, const CSNTPClient& client,
+                      SNTPResponse& response, const NtsAnswerCheck& check = {});
 
-    // The next query, its cookie taken out of the jar; FALSE when none is left.
+    // The next query, its cookie taken out of the jar; false when none is left.
     bool Take(NtsQuery& query);
     // Cookies that came with a reply to used, for the same keys, address and certificate; the
     // jar holds at most ntsMaxCookies, as a key exchange gives.

@@ -12,10 +12,10 @@ std::wstring TwoDigits(int value) {
 
 } // namespace
 
-std::wstring RetrieveFailureText(DWORD lastError) {
+std::wstring RetrieveFailureText(sys::Error error) {
     wchar_t text[128];
     std::swprintf(text, 128, L"Failed to retreive time from NTP server, GetLastError returned %d\n",
-                  static_cast<int>(lastError));
+                  static_cast<int>(error));
     return text;
 }
 

@@ -1,6 +1,6 @@
 // One complete synchronisation: query the server, move the system clock by the measured
-// offset with the system-time privilege raised only around the clock call, and describe the
-// outcome in one line.
+// offset with the right to set it raised only around the clock call, and describe the outcome
+// in one line.
 #pragma once
 
 #include "sntp/client.h"
@@ -10,9 +10,9 @@
 
 // server: a host name or dotted IPv4 address, already trimmed and not empty.
 std::wstring SynchroniseClock(const std::wstring& server);
-// The same with the query given: one that fills the record, or fails with the reason as the
-// last error (an NTS query, for one).
-std::wstring SynchroniseClockBy(const std::function<BOOL(SNTPResponse&)>& query);
+// The same with the query given: one that fills the record, or fails with the reason (an NTS
+// query, for one).
+std::wstring SynchroniseClockBy(const std::function<sys::Result(SNTPResponse&)>& query);
 
 // How far a synchronisation would move the clock for a measured offset, in seconds: the offset
 // itself, but for a clock more than 68 years from the server's, where the offset is modulo

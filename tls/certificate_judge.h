@@ -4,7 +4,7 @@
 // on the dates alone can ask again at the server's authenticated time.
 #pragma once
 
-#include "platform.h"
+#include "platform/result.h"
 
 #include <cstdint>
 #include <ctime>
@@ -18,7 +18,7 @@ struct ServerCertificate {
     std::string extraTrustFile; // PEM roots trusted besides the system's, if not empty
 };
 
-// 0 when the certificate is valid at `at` (seconds since 1970, UTC). CERT_E_EXPIRED only when
+// 0 when the certificate is valid at `at` (seconds since 1970, UTC). err::certExpired only when
 // nothing but the dates is wrong: the chain reaches a trusted root, and the purpose and host
-// match. Otherwise CERT_E_CN_NO_MATCH for another host, or CERT_E_UNTRUSTEDROOT.
-DWORD JudgeServerCertificate(const ServerCertificate& certificate, std::time_t at);
+// match. Otherwise err::certNameMismatch for another host, or err::certUntrustedRoot.
+sys::Error JudgeServerCertificate(const ServerCertificate& certificate, std::time_t at);

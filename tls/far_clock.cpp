@@ -1,5 +1,6 @@
 #include "tls/far_clock.h"
 
+#include "platform/calendar.h"
 #include "tls/nts_query.h"
 #include "version.h"
 
@@ -14,11 +15,6 @@ constexpr std::time_t releaseTime = CHRONEX_RELEASE_TIME;
 
 // 1970-01-01 00:00:00 in NTP's count, which the clock reads as era 0.
 constexpr CSNTPTimestamp unixEpoch(2208988800u, 0);
-
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
 
 // The server's time as this clock's reading at the reply's arrival, moved by the offset.
 CSNTPTimestamp TimeAtArrival(const SNTPResponse& response) {
@@ -82,33 +78,36 @@ bool ValidAtItsTime(const NtsQuery& query, const SNTPResponse& response) {
     return at >= releaseTime && query.judgeAt && query.judgeAt(at) == 0;
 }
 
-BOOL AskNtsDatesOpen(const NtsKeServer& server, const CSNTPClient& client, NtsQuery& query,
-                     SNTPResponse& response) {
+sys::Result AskNtsDatesOpen(const NtsKeServer& server, const CSNTPClient& client, NtsQuery& query,
+                            SNTPResponse& response) {
     NtsKeServer open = server;
     open.leaveDatesOpen = true;
     std::string subject;
-    return PrepareNtsQuery(open, client.m_timeoutMs, query, subject) &&
-           client.QueryServerNts(query, response);
+    if (const sys::Result prepared = PrepareNtsQuery(open, client.m_timeoutMs, query, subject);
+        !prepared)
+        return prepared;
+    return client.QueryServerNts(query, response);
 }
 
-BOOL TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
-                   const std::vector<NtsKeServer>& witnesses, const AskNts& ask, int& agreed) {
+sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
+                          const std::vector<NtsKeServer>& witnesses, const AskNts& ask,
+                          int& agreed) {
     agreed = 0;
     if (!ValidAtItsTime(query, response))
-        return Fail(DWORD(CERT_E_EXPIRED));
+        return err::certExpired;
     for (const NtsKeServer& witness : witnesses) {
         NtsQuery witnessQuery;
         SNTPResponse told{};
         if (ask(witness, witnessQuery, told) && ValidAtItsTime(witnessQuery, told) &&
             TimesAgree(response, told) && ++agreed == witnessesNeeded)
-            return TRUE;
+            return {};
     }
-    return Fail(DWORD(CERT_E_EXPIRED));
+    return err::certExpired;
 }
 
-BOOL TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
-                   const std::vector<NtsKeServer>& witnesses, const CSNTPClient& client,
-                   int& agreed) {
+sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
+                          const std::vector<NtsKeServer>& witnesses, const CSNTPClient& client,
+                          int& agreed) {
     return TimeWitnessed(
         query, response, witnesses,
         [&client](const NtsKeServer& witness, NtsQuery& witnessQuery, SNTPResponse& told) {
@@ -133,25 +132,23 @@ std::vector<NtsKeServer> ListedWitnesses(const NtsKeServer& server,
     return witnesses;
 }
 
-BOOL QueryNtsFromAnyClock(const NtsKeServer& server, const CSNTPClient& client,
-                          const std::vector<NtsKeServer>& witnesses, SNTPResponse& response,
-                          int& agreed) {
+sys::Result QueryNtsFromAnyClock(const NtsKeServer& server, const CSNTPClient& client,
+                                 const std::vector<NtsKeServer>& witnesses,
+                                 SNTPResponse& response, int& agreed) {
     agreed = 0;
     NtsQuery query;
-    if (!AskNtsDatesOpen(server, client, query, response))
-        return FALSE;
+    if (const sys::Result asked = AskNtsDatesOpen(server, client, query, response); !asked)
+        return asked;
     return CheckedFromAnyClock(query, response, witnesses, client, agreed);
 }
 
-BOOL CheckedFromAnyClock(const NtsQuery& query, const SNTPResponse& response,
-                         const std::vector<NtsKeServer>& witnesses, const CSNTPClient& client,
-                         int& agreed) {
+sys::Result CheckedFromAnyClock(const NtsQuery& query, const SNTPResponse& response,
+                                const std::vector<NtsKeServer>& witnesses,
+                                const CSNTPClient& client, int& agreed) {
     agreed = 0;
     if (!query.datesFailed)
-        return TRUE;
-    const std::time_t now =
-        std::time_t(std::floor(CSNTPTimestamp::ClockDifference(CSNTPTimestamp::Now(), unixEpoch)));
-    if (query.judgeAt && query.judgeAt(now) == 0)
-        return TRUE;
+        return {};
+    if (query.judgeAt && query.judgeAt(std::time_t(sys::ClockSecondsSince1970())) == 0)
+        return {};
     return TimeWitnessed(query, response, witnesses, client, agreed);
 }

@@ -4,7 +4,7 @@
 // completes, and the server's time T stands only if its certificate is valid at T, T is not
 // before this build's release, and two witnesses agree with it: other servers of authenticated
 // time, each of another name and checked the same way at its own time. Otherwise the failure is
-// CERT_E_EXPIRED, as a strict check's.
+// err::certExpired, as a strict check's.
 #pragma once
 
 #include "sntp/client.h"
@@ -32,26 +32,27 @@ bool TimesAgree(const SNTPResponse& a, const SNTPResponse& b);
 // certificate valid at that time, and the time not before this build's release.
 bool ValidAtItsTime(const NtsQuery& query, const SNTPResponse& response);
 
-// Asks one server for authenticated time with the certificate's dates left open: TRUE with the
-// query sent (which carries the judgement of the certificate) and the response, or FALSE with
-// the last error.
+// Asks one server for authenticated time with the certificate's dates left open: done with the
+// query sent (which carries the judgement of the certificate) and the response, or the reason
+// it failed.
 using AskNts =
-    std::function<BOOL(const NtsKeServer& server, NtsQuery& query, SNTPResponse& response)>;
+    std::function<sys::Result(const NtsKeServer& server, NtsQuery& query, SNTPResponse& response)>;
 // The key exchange and one query of the client.
-BOOL AskNtsDatesOpen(const NtsKeServer& server, const CSNTPClient& client, NtsQuery& query,
+sys::Result AskNtsDatesOpen(const NtsKeServer& server, const CSNTPClient& client, NtsQuery& query,
                      SNTPResponse& response);
 
-// The check of a time whose certificate failed at this clock's time on its dates alone: TRUE
-// when it stands, with the number of witnesses that agreed; else FALSE with CERT_E_EXPIRED.
+// The check of a time whose certificate failed at this clock's time on its dates alone: done
+// when it stands, with the number of witnesses that agreed; else err::certExpired.
 // The witnesses are asked in order until two agree, and only if the time stands on its own. A
 // witness that fails, whose certificate is not valid at its own time, whose time is before the
 // release or that tells another time does not count; none is ever used on its own.
-BOOL TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
-                   const std::vector<NtsKeServer>& witnesses, const AskNts& ask, int& agreed);
+sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
+                          const std::vector<NtsKeServer>& witnesses, const AskNts& ask,
+                          int& agreed);
 // The same, each witness asked by the key exchange and one query of the client.
-BOOL TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
-                   const std::vector<NtsKeServer>& witnesses, const CSNTPClient& client,
-                   int& agreed);
+sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
+                          const std::vector<NtsKeServer>& witnesses, const CSNTPClient& client,
+                          int& agreed);
 
 // The witnesses of a server, as named (HOST[:PORT] already split): those of another name than
 // the server's and each other's, with the server's trust file.
@@ -66,13 +67,13 @@ std::vector<NtsKeServer> ListedWitnesses(const NtsKeServer& server,
 // The check of one authenticated answer wherever its key exchange left the certificate's
 // dates: none beyond the key exchange's where they were right, or are right now at this clock's
 // time (which a synchronisation since may have set); else TimeWitnessed.
-BOOL CheckedFromAnyClock(const NtsQuery& query, const SNTPResponse& response,
-                         const std::vector<NtsKeServer>& witnesses, const CSNTPClient& client,
-                         int& agreed);
+sys::Result CheckedFromAnyClock(const NtsQuery& query, const SNTPResponse& response,
+                                const std::vector<NtsKeServer>& witnesses,
+                                const CSNTPClient& client, int& agreed);
 
 // One authenticated exchange from any clock: the key exchange with the dates left open and one
 // query, then, where the certificate failed at the clock's time on its dates alone, the check
 // above with the witnesses (agreed stays 0 otherwise).
-BOOL QueryNtsFromAnyClock(const NtsKeServer& server, const CSNTPClient& client,
-                          const std::vector<NtsKeServer>& witnesses, SNTPResponse& response,
-                          int& agreed);
+sys::Result QueryNtsFromAnyClock(const NtsKeServer& server, const CSNTPClient& client,
+                                 const std::vector<NtsKeServer>& witnesses,
+                                 SNTPResponse& response, int& agreed);

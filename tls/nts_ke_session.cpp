@@ -1,6 +1,6 @@
 #include "tls/nts_ke_session.h"
 
-#include "platform/system_calls.h"
+#include "platform/calendar.h"
 #include "sntp/socket.h"
 #include "tls/certificate_judge.h"
 
@@ -31,82 +31,27 @@ struct FreeCertificate {
 constexpr unsigned char alpn[] = {7, 'n', 't', 's', 'k', 'e', '/', '1'};
 constexpr char exporterLabel[] = "EXPORTER-network-time-security";
 
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
-
-// Waits until the socket can be read (or written) or the deadline passes. Winsock reports a
-// connection that failed among the exceptions, not as writable.
-bool WaitFor(winsock::SOCKET s, bool write, Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-    if (left <= 0)
-        return false;
-    winsock::fd_set set;
-    winsock::FdZero(&set);
-    winsock::FdSet(s, &set);
-    winsock::fd_set failed;
-    winsock::FdZero(&failed);
-    winsock::FdSet(s, &failed);
-    timeval limit{};
-    limit.tv_sec = static_cast<decltype(limit.tv_sec)>(left / 1000000);
-    limit.tv_usec = static_cast<decltype(limit.tv_usec)>(left % 1000000);
-    return winsock::select(0, write ? nullptr : &set, write ? &set : nullptr,
-                           write ? &failed : nullptr, &limit) > 0;
-}
-
-// A TCP connection to the address that does not wait past the deadline.
-BOOL ConnectBy(CSNTPSocket& socket, std::uint32_t address, std::uint16_t port,
-               Clock::time_point deadline) {
-    unsigned long on = 1;
-    if (winsock::ioctlsocket(socket.Handle(), FIONBIO, &on) != 0)
-        return FALSE;
-    // The request is written right after the handshake's last flight: under Nagle's algorithm
-    // it would wait for that flight's acknowledgement, which the server may delay.
-    const int noDelay = 1;
-    if (winsock::setsockopt(socket.Handle(), IPPROTO_TCP, TCP_NODELAY,
-                            reinterpret_cast<const char*>(&noDelay), sizeof noDelay) != 0)
-        return FALSE;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = address;
-    if (winsock::connect(socket.Handle(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
-        return TRUE;
-    if (GetLastError() != WSAEWOULDBLOCK && GetLastError() != WSAEINPROGRESS)
-        return FALSE;
-    if (!WaitFor(socket.Handle(), true, deadline))
-        return Fail(WSAETIMEDOUT);
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (winsock::getsockopt(socket.Handle(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error),
-                            &length) != 0)
-        return FALSE;
-    return error == 0 ? TRUE : Fail(DWORD(error));
-}
-
-// Runs a TLS call until it is done, waiting for the socket as it asks; FALSE on failure or when
-// the deadline passes (WSAETIMEDOUT).
+// Runs a TLS call until it is done, waiting for the socket as it asks: err::invalidData on a
+// TLS failure, err::timedOut when the deadline passes.
 template <typename Call>
-BOOL Drive(SSL* ssl, winsock::SOCKET s, Clock::time_point deadline, Call call, int& result) {
+sys::Result Drive(SSL* ssl, sys::Socket s, Clock::time_point deadline, Call call, int& result) {
     for (;;) {
         ERR_clear_error();
         result = call();
         if (result > 0)
-            return TRUE;
+            return {};
         const int reason = SSL_get_error(ssl, result);
         if (reason != SSL_ERROR_WANT_READ && reason != SSL_ERROR_WANT_WRITE)
-            return Fail(ERROR_INVALID_DATA);
-        if (!WaitFor(s, reason == SSL_ERROR_WANT_WRITE, deadline))
-            return Fail(WSAETIMEDOUT);
+            return err::invalidData;
+        if (!sys::WaitReady(s, reason == SSL_ERROR_WANT_WRITE, deadline))
+            return err::timedOut;
     }
 }
 
 // The certificate as the handshake met it, and the judgement of it at the clock's time.
 struct Verification {
     ServerCertificate certificate;
-    DWORD verdict = 0;
+    sys::Error verdict = 0;
 };
 
 std::vector<std::uint8_t> Der(X509* certificate) {
@@ -117,16 +62,6 @@ std::vector<std::uint8_t> Der(X509* certificate) {
     std::vector<std::uint8_t> bytes(der, der + length);
     OPENSSL_free(der);
     return bytes;
-}
-
-// Seconds since 1970 by the system's clock, as the seam reads it.
-std::time_t ClockNow() {
-    FILETIME now{};
-    sys::GetSystemTimePreciseAsFileTime(&now);
-    const std::uint64_t ticks = std::uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime;
-    constexpr std::uint64_t ticksPerSecond = 10000000;
-    constexpr std::int64_t from1601To1970 = 11644473600;
-    return std::time_t(std::int64_t(ticks / ticksPerSecond) - from1601To1970);
 }
 
 // OpenSSL's chain check replaced by the judgement, at the clock's time. A certificate wrong in
@@ -141,8 +76,9 @@ int VerifyChain(X509_STORE_CTX* context, void* argument) {
         if (X509_cmp(other, X509_STORE_CTX_get0_cert(context)) != 0)
             verification.certificate.chain.push_back(Der(other));
     }
-    verification.verdict = JudgeServerCertificate(verification.certificate, ClockNow());
-    if (verification.verdict == 0 || verification.verdict == DWORD(CERT_E_EXPIRED))
+    verification.verdict = JudgeServerCertificate(verification.certificate,
+                                                  std::time_t(sys::ClockSecondsSince1970()));
+    if (verification.verdict == 0 || verification.verdict == err::certExpired)
         return 1;
     X509_STORE_CTX_set_error(context, X509_V_ERR_APPLICATION_VERIFICATION);
     return 0;
@@ -195,19 +131,23 @@ NtsKeys::~NtsKeys() {
     OPENSSL_cleanse(s2c.data(), s2c.size());
 }
 
-BOOL NtsKeyExchange(const NtsKeServer& server, DWORD timeoutMs, NtsKeAgreement& agreement,
-                    NtsKeys& keys, std::string& subject, OpenDates* datesLeftOpen) {
+sys::Result NtsKeyExchange(const NtsKeServer& server, std::uint32_t timeoutMs,
+                           NtsKeAgreement& agreement, NtsKeys& keys, std::string& subject,
+                           OpenDates* datesLeftOpen) {
     const Deadline deadline = DeadlineIn(timeoutMs);
     std::uint32_t address = server.address;
     Awaited unused = Awaited::Nothing;
-    if (address == 0 && !ResolveIPv4By(server.host, deadline, address, unused))
-        return FALSE;
-    const std::string dotted(server.host.begin(), server.host.end());
-    const bool isAddress = ::inet_addr(dotted.c_str()) == address && address != INADDR_NONE;
+    if (address == 0) {
+        if (const sys::Result found = ResolveIPv4By(server.host, deadline, address, unused); !found)
+            return found;
+    }
+    std::uint32_t dotted = 0;
+    const bool isAddress = sys::ReadDottedIPv4(server.host, dotted) && dotted == address;
 
-    CSNTPSocket socket(winsock::socket(AF_INET, SOCK_STREAM, 0));
-    if (!socket.IsValid() || !ConnectBy(socket, address, server.port, deadline))
-        return FALSE;
+    CSNTPSocket socket;
+    if (const sys::Result connected = socket.ConnectTcp(address, server.port, deadline);
+        !connected)
+        return connected;
 
     Verification verification;
     verification.certificate.extraTrustFile = server.extraTrustFile;
@@ -215,51 +155,53 @@ BOOL NtsKeyExchange(const NtsKeServer& server, DWORD timeoutMs, NtsKeAgreement& 
     const std::unique_ptr<SSL, FreeSsl> ssl(context ? SSL_new(context.get()) : nullptr);
     if (!ssl || SSL_set_fd(ssl.get(), int(socket.Handle())) != 1 ||
         !ExpectPeer(ssl.get(), server.host, isAddress, verification.certificate))
-        return Fail(ERROR_INVALID_DATA);
+        return err::invalidData;
     // OpenSSL's own copy of the answer, cookies and all, is wiped as it is read.
     SSL_set_options(ssl.get(), SSL_OP_CLEANSE_PLAINTEXT);
 
     int result = 0;
-    if (!Drive(
-            ssl.get(), socket.Handle(), deadline, [&] { return SSL_connect(ssl.get()); }, result)) {
-        return GetLastError() == WSAETIMEDOUT || verification.verdict == 0
-                   ? FALSE
-                   : Fail(verification.verdict);
-    }
+    if (const sys::Result handshake = Drive(
+            ssl.get(), socket.Handle(), deadline, [&] { return SSL_connect(ssl.get()); }, result);
+        !handshake)
+        return handshake.error() == err::timedOut || verification.verdict == 0
+                   ? handshake
+                   : sys::Result(verification.verdict);
     if (verification.verdict != 0 && datesLeftOpen == nullptr)
-        return Fail(verification.verdict);
+        return verification.verdict;
     const unsigned char* chosen = nullptr;
     unsigned int chosenLength = 0;
     SSL_get0_alpn_selected(ssl.get(), &chosen, &chosenLength);
     if (chosenLength != sizeof alpn - 1 || std::memcmp(chosen, alpn + 1, chosenLength) != 0)
-        return Fail(ERROR_INVALID_DATA);
+        return err::invalidData;
 
     const std::vector<std::uint8_t> request = NtsKeRequest();
-    if (!Drive(
+    if (const sys::Result written = Drive(
             ssl.get(), socket.Handle(), deadline,
-            [&] { return SSL_write(ssl.get(), request.data(), int(request.size())); }, result))
-        return FALSE;
+            [&] { return SSL_write(ssl.get(), request.data(), int(request.size())); }, result);
+        !written)
+        return written;
 
     // The answer holds the cookies: read straight into memory that is wiped once done with.
     SecretBytes answer;
     for (;;) {
         const std::size_t had = answer.size();
         answer.resize(had + 4096);
-        if (!Drive(
+        if (const sys::Result read = Drive(
                 ssl.get(), socket.Handle(), deadline,
-                [&] { return SSL_read(ssl.get(), answer.data() + had, 4096); }, result))
-            return GetLastError() == WSAETIMEDOUT ? FALSE : Fail(ERROR_INVALID_DATA);
+                [&] { return SSL_read(ssl.get(), answer.data() + had, 4096); }, result);
+            !read)
+            return read.error() == err::timedOut ? read : sys::Result(err::invalidData);
         answer.resize(had + std::size_t(result));
         const NtsKeParse parsed = ParseNtsKeResponse(answer, agreement);
         if (parsed == NtsKeParse::Refused)
-            return Fail(ERROR_INVALID_DATA);
+            return err::invalidData;
         if (parsed == NtsKeParse::Complete)
             break;
     }
     if (!ExportKeys(ssl.get(), keys))
-        return Fail(ERROR_INVALID_DATA);
+        return err::invalidData;
     subject = Subject(ssl.get());
     if (datesLeftOpen != nullptr)
         *datesLeftOpen = {verification.certificate, verification.verdict != 0};
-    return TRUE;
+    return {};
 }

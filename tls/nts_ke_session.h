@@ -40,8 +40,10 @@ struct OpenDates {
 // takes at most timeoutMs, the lookup included. subject: the certificate's subject, one line.
 // With datesLeftOpen, a certificate wrong in its dates alone passes too, and the chain is left
 // there, right in its dates or not, for a judgement at another time; without, it fails with
-// CERT_E_EXPIRED. FALSE with the last error: the resolver's (WSATRY_AGAIN when it did not answer
-// in time), WSAECONNREFUSED, WSAETIMEDOUT, CERT_E_UNTRUSTEDROOT, CERT_E_CN_NO_MATCH,
-// CERT_E_EXPIRED, or ERROR_INVALID_DATA for a TLS failure or an answer that is refused.
-BOOL NtsKeyExchange(const NtsKeServer& server, DWORD timeoutMs, NtsKeAgreement& agreement,
-                    NtsKeys& keys, std::string& subject, OpenDates* datesLeftOpen = nullptr);
+// err::certExpired. Else it fails with the resolver's error (err::tryAgain when it did not
+// answer in time), err::connectionRefused, err::timedOut, err::certUntrustedRoot,
+// err::certNameMismatch, err::certExpired, or err::invalidData for a TLS failure or an answer
+// that is refused.
+sys::Result NtsKeyExchange(const NtsKeServer& server, std::uint32_t timeoutMs,
+                           NtsKeAgreement& agreement, NtsKeys& keys, std::string& subject,
+                           OpenDates* datesLeftOpen = nullptr);

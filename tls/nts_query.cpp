@@ -8,42 +8,49 @@
 namespace {
 
 // The key exchange within the time left, its time-out marked as the key exchange's.
-BOOL KeyExchange(const NtsKeServer& server, Deadline deadline, NtsKeAgreement& agreement,
-                 NtsKeys& keys, NtsSession& session, OpenDates* dates) {
-    if (NtsKeyExchange(server, MsLeft(deadline), agreement, keys, session.subject, dates))
-        return TRUE;
-    if (GetLastError() == WSAETIMEDOUT)
+sys::Result KeyExchange(const NtsKeServer& server, Deadline deadline, NtsKeAgreement& agreement,
+                        NtsKeys& keys, NtsSession& session, OpenDates* dates) {
+    const sys::Result exchanged =
+        NtsKeyExchange(server, MsLeft(deadline), agreement, keys, session.subject, dates);
+    if (exchanged.error() == err::timedOut)
         session.awaited = Awaited::KeyExchange;
-    return FALSE;
+    return exchanged;
 }
 
 // Where the NTP requests go: the key exchange's own address, or the server it named, looked up.
-BOOL NtpAddress(const NtsKeAgreement& agreement, Deadline deadline, NtsSession& session,
-                std::uint32_t& address) {
+sys::Result NtpAddress(const NtsKeAgreement& agreement, Deadline deadline, NtsSession& session,
+                       std::uint32_t& address) {
     address = session.keAddress;
-    return agreement.server.empty() ||
-           ResolveIPv4By(std::wstring(agreement.server.begin(), agreement.server.end()), deadline,
+    if (agreement.server.empty())
+        return {};
+    return ResolveIPv4By(std::wstring(agreement.server.begin(), agreement.server.end()), deadline,
                          address, session.awaited);
 }
 
 } // namespace
 
-BOOL PrepareNtsQueries(const NtsKeServer& server, DWORD timeoutMs, NtsSession& session) {
+sys::Result PrepareNtsQueries(const NtsKeServer& server, std::uint32_t timeoutMs,
+                              NtsSession& session) {
     const Deadline deadline = DeadlineIn(timeoutMs);
     session = NtsSession{};
     NtsKeServer ke = server;
-    if (ke.address == 0 && !ResolveIPv4By(ke.host, deadline, ke.address, session.awaited))
-        return FALSE;
+    if (ke.address == 0) {
+        if (const sys::Result found = ResolveIPv4By(ke.host, deadline, ke.address, session.awaited);
+            !found)
+            return found;
+    }
     session.keAddress = ke.address;
     NtsKeAgreement agreement;
     // One copy of the keys for all the queries, wiped when the last of them goes.
     const auto keys = std::make_shared<NtsKeys>();
     OpenDates dates;
     NtsQuery query;
-    if (!KeyExchange(ke, deadline, agreement, *keys, session,
-                     ke.leaveDatesOpen ? &dates : nullptr) ||
-        !NtpAddress(agreement, deadline, session, query.address))
-        return FALSE;
+    if (const sys::Result exchanged =
+            KeyExchange(ke, deadline, agreement, *keys, session, ke.leaveDatesOpen ? &dates : nullptr);
+        !exchanged)
+        return exchanged;
+    if (const sys::Result found = NtpAddress(agreement, deadline, session, query.address); !found)
+        return found;
     if (ke.leaveDatesOpen) {
         // Judged here, in the TLS layer, whoever asks.
         query.judgeAt = [certificate = std::move(dates.certificate)](std::time_t at) {
@@ -63,5 +70,5 @@ BOOL PrepareNtsQueries(const NtsKeServer& server, DWORD timeoutMs, NtsSession& s
         session.queries.push_back(query);
         session.queries.back().cookie = std::move(cookie);
     }
-    return TRUE;
+    return {};
 }

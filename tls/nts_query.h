@@ -21,16 +21,17 @@ struct NtsSession {
 // looked up once, so that every query goes where the key exchange meant. Each cookie is for
 // one request. With server.leaveDatesOpen, a certificate wrong in its dates alone passes, and
 // each query carries the judgement of it at another time (judgeAt) and whether its dates failed
-// at the clock's time; otherwise that fails with CERT_E_EXPIRED. FALSE with the last error as
-// NtsKeyExchange leaves it, or the lookup's.
-BOOL PrepareNtsQueries(const NtsKeServer& server, DWORD timeoutMs, NtsSession& session);
+// at the clock's time; otherwise that fails with err::certExpired. A failure is
+// NtsKeyExchange's, or the lookup's.
+sys::Result PrepareNtsQueries(const NtsKeServer& server, std::uint32_t timeoutMs,
+                              NtsSession& session);
 // The same, keeping the first cookie's query alone.
-inline BOOL PrepareNtsQuery(const NtsKeServer& server, DWORD timeoutMs, NtsQuery& query,
-                            std::string& subject) {
+inline sys::Result PrepareNtsQuery(const NtsKeServer& server, std::uint32_t timeoutMs,
+                                   NtsQuery& query, std::string& subject) {
     NtsSession session;
-    if (!PrepareNtsQueries(server, timeoutMs, session))
-        return FALSE;
+    if (const sys::Result prepared = PrepareNtsQueries(server, timeoutMs, session); !prepared)
+        return prepared;
     query = std::move(session.queries.front());
     subject = std::move(session.subject);
-    return TRUE;
+    return {};
 }

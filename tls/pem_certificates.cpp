@@ -31,14 +31,14 @@ bool ReadCertificates(BIO* in, std::vector<std::vector<std::uint8_t>>& certifica
 
 } // namespace
 
-DWORD CheckPemCertificates(const std::string& text) {
+sys::Result CheckPemCertificates(const std::string& text) {
     if (text.size() > INT_MAX)
-        return ERROR_INVALID_DATA;
+        return err::invalidData;
     BIO* in = BIO_new_mem_buf(text.data(), int(text.size()));
     if (in == nullptr)
-        return ERROR_NOT_ENOUGH_MEMORY;
+        return err::notEnoughMemory;
     std::vector<std::vector<std::uint8_t>> certificates;
-    return ReadCertificates(in, certificates) ? ERROR_SUCCESS : ERROR_INVALID_DATA;
+    return ReadCertificates(in, certificates) ? sys::Result() : sys::Result(err::invalidData);
 }
 
 bool ReadPemCertificateFile(const std::string& path,

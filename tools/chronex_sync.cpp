@@ -1,6 +1,6 @@
 // chronex-sync: one synchronisation or one query from the command line, for headless
 // machines, scripts and measurement.
-#include "platform/system_calls.h"
+#include "platform/system.h"
 #include "platform/time_service.h"
 #include "res/messages.h"
 #include "sntp/client.h"
@@ -17,6 +17,7 @@
 #include "version.h"
 
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -42,11 +43,20 @@ std::optional<std::wstring> Widen(const std::string& text) {
     return wide;
 }
 
+// The text in the locale's encoding, '?' for a character it lacks.
 std::string Narrow(const std::wstring& text) {
-    std::string narrow(4 * text.size() + 1, '\0');
-    const int n = WideCharToMultiByte(CP_THREAD_ACP, 0, text.c_str(), int(text.size()),
-                                      narrow.data(), int(narrow.size()), nullptr, nullptr);
-    narrow.resize(std::size_t(n));
+    std::string narrow;
+    std::mbstate_t state{};
+    char bytes[MB_LEN_MAX];
+    for (const wchar_t c : text) {
+        const std::size_t n = std::wcrtomb(bytes, c, &state);
+        if (n == std::size_t(-1)) {
+            narrow += '?';
+            state = {};
+        } else {
+            narrow.append(bytes, n);
+        }
+    }
     return narrow;
 }
 
@@ -82,10 +92,10 @@ std::optional<std::wstring> ServerName(const std::string& argument) {
 }
 
 bool StartSocketLibrary() {
-    winsock::WSADATA data{};
-    if (winsock::WSAStartup(MAKEWORD(2, 2), &data) != 0)
+    const sys::NetworkStart network = sys::StartNetwork();
+    if (network == sys::NetworkStart::failed)
         return Refuse(socketStartFailedMessage), false;
-    if (LOBYTE(data.wVersion) != 2 || HIBYTE(data.wVersion) != 2)
+    if (network == sys::NetworkStart::otherVersion)
         Refuse(socketVersionMessage);
     return true;
 }
@@ -162,12 +172,12 @@ public:
     Exchanges(const std::wstring& server, const Options& options)
         : m_host(server), m_options(options) {}
 
-    BOOL Ask(SNTPResponse& response) {
+    sys::Result Ask(SNTPResponse& response) {
         const Deadline deadline = DeadlineIn(m_options.timeoutMs);
         m_awaited = Awaited::Nothing;
-        const BOOL answered =
+        const sys::Result answered =
             m_options.nts ? AskNts(deadline, response) : AskPlain(deadline, response);
-        if (!answered && GetLastError() == WSAETIMEDOUT && m_awaited == Awaited::Nothing)
+        if (answered.error() == err::timedOut && m_awaited == Awaited::Nothing)
             m_awaited = Awaited::Reply;
         return answered;
     }
@@ -181,38 +191,48 @@ public:
     const NtsQuery& Sent(int sample) const { return m_sent[std::size_t(sample)]; }
 
 private:
-    BOOL AskPlain(Deadline deadline, SNTPResponse& response) {
+    sys::Result AskPlain(Deadline deadline, SNTPResponse& response) {
         std::uint32_t address = m_answered;
-        if (address == 0 && !ResolveIPv4By(m_host, deadline, address, m_awaited))
-            return FALSE;
-        if (!Client(deadline).QueryServer(DottedAddress(address), response))
-            return FALSE;
-        m_answered = address;
-        return TRUE;
+        if (address == 0) {
+            if (const sys::Result found = ResolveIPv4By(m_host, deadline, address, m_awaited);
+                !found)
+                return found;
+        }
+        const sys::Result answered =
+            Client(deadline).QueryServer(Ascii(DottedAddress(address)), response);
+        if (answered)
+            m_answered = address;
+        return answered;
     }
 
-    BOOL AskNts(Deadline deadline, SNTPResponse& response) {
+    sys::Result AskNts(Deadline deadline, SNTPResponse& response) {
         m_sent.emplace_back(); // one for each request, so that a sample's index finds its own
-        if (m_queries.empty() && !KeyExchange(deadline))
-            return FALSE;
+        if (m_queries.empty()) {
+            if (const sys::Result exchanged = KeyExchange(deadline); !exchanged)
+                return exchanged;
+        }
         m_sent.back() = std::move(m_queries.front());
         m_queries.erase(m_queries.begin());
         return Client(deadline).QueryServerNts(m_sent.back(), response);
     }
 
-    BOOL KeyExchange(Deadline deadline) {
+    sys::Result KeyExchange(Deadline deadline) {
         NtsKeServer ke = KeServer(m_host, m_options);
         ke.address = m_keAddress;
         NtsSession session;
-        const BOOL prepared = PrepareNtsQueries(ke, MsLeft(deadline), session);
+        const sys::Result prepared = PrepareNtsQueries(ke, MsLeft(deadline), session);
         if (session.keAddress != 0)
             m_keAddress = session.keAddress;
         m_awaited = session.awaited;
         if (!prepared)
-            return FALSE;
+            return prepared;
         m_queries = std::move(session.queries);
         m_subject = std::move(session.subject);
-        return TRUE;
+        return {};
+    }
+
+    static std::wstring Ascii(const std::string& text) {
+        return std::wstring(text.begin(), text.end());
     }
 
     // A client that waits for the reply no longer than the exchange has left.
@@ -220,12 +240,6 @@ private:
         CSNTPClient client;
         client.m_timeoutMs = MsLeft(deadline);
         return client;
-    }
-
-    static std::wstring DottedAddress(std::uint32_t networkOrder) {
-        const std::uint32_t a = ntohl(networkOrder);
-        return std::to_wstring(a >> 24) + L'.' + std::to_wstring(a >> 16 & 0xff) + L'.' +
-               std::to_wstring(a >> 8 & 0xff) + L'.' + std::to_wstring(a & 0xff);
     }
 
     std::wstring m_host;
@@ -238,8 +252,7 @@ private:
     Awaited m_awaited = Awaited::Nothing;
 };
 
-// Every sample the options ask for; the index of the one to use, or -1 with the last failure
-// as the last error.
+// Every sample the options ask for; the index of the one to use, or -1 when none answered.
 int Sampled(Exchanges& exchanges, const Options& options, std::vector<Sample>& samples) {
     return TakeSamples(
         options.samples, options.intervalMs,
@@ -248,12 +261,13 @@ int Sampled(Exchanges& exchanges, const Options& options, std::vector<Sample>& s
 
 // The answer used, where its key exchange found the certificate wrong in its dates alone at this
 // clock's time: checked at the server's time and by the witnesses, of whom agreed tells how
-// many agreed (0 where the clock was right). FALSE with CERT_E_EXPIRED.
-BOOL Witnessed(const std::wstring& server, const Options& options, const Exchanges& exchanges,
-               int sample, const SNTPResponse& response, int& agreed) {
+// many agreed (0 where the clock was right). Fails with err::certExpired.
+sys::Result Witnessed(const std::wstring& server, const Options& options,
+                      const Exchanges& exchanges, int sample, const SNTPResponse& response,
+                      int& agreed) {
     agreed = 0;
     if (!options.nts || !exchanges.Sent(sample).datesFailed)
-        return TRUE;
+        return {};
     CSNTPClient client;
     client.m_timeoutMs = options.timeoutMs;
     return TimeWitnessed(exchanges.Sent(sample), response, Witnesses(server, options), client,
@@ -265,12 +279,16 @@ int Query(const std::wstring& server, const Options& options) {
     std::vector<Sample> samples;
     const int best = Sampled(exchanges, options, samples);
     int witnesses = 0;
-    if (best < 0 || !Witnessed(server, options, exchanges, best,
-                               samples[std::size_t(best)].response, witnesses)) {
-        std::fputs(
-            QueryFailure(Narrow(server), GetLastError(), options.timeoutMs, exchanges.LastAwaited())
-                .c_str(),
-            stderr);
+    // With no answer, the last failure is the one reported.
+    const sys::Result used =
+        best < 0 ? sys::Result(samples.back().error)
+                 : Witnessed(server, options, exchanges, best, samples[std::size_t(best)].response,
+                             witnesses);
+    if (!used) {
+        std::fputs(QueryFailure(Narrow(server), used.error(), options.timeoutMs,
+                                exchanges.LastAwaited())
+                       .c_str(),
+                   stderr);
         return 1;
     }
     // The offsets as a synchronisation would apply them.
@@ -293,7 +311,7 @@ int Synchronise(const std::wstring& server, const Options& options) {
         std::vector<Sample> samples;
         const int best = Sampled(exchanges, options, samples);
         if (best < 0)
-            return FALSE;
+            return sys::Result(samples.back().error);
         response = samples[std::size_t(best)].response;
         int witnesses = 0; // the status line is the same either way
         return Witnessed(server, options, exchanges, best, response, witnesses);
@@ -315,7 +333,7 @@ int Written(int status) {
 } // namespace
 
 int main(int argc, char** argv) {
-    sys::LowerClockPrivilege();
+    sys::LowerClockRight();
     std::setlocale(LC_CTYPE, ""); // only the character encoding is used
 
     const Options options = ParseOptions(argc, argv);

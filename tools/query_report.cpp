@@ -3,39 +3,40 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-const char* Meaning(DWORD error) {
+const char* Meaning(sys::Error error) {
     switch (error) {
-    case WSAECONNRESET: return "no SNTP server on that host";
-    case WSAHOST_NOT_FOUND: return "host not found";
-    case WSATRY_AGAIN: return "name lookup failed for now, try again";
-    case WSANO_DATA: return "the host has no IPv4 address";
-    case WSAENETUNREACH: return "network unreachable";
-    case WSAEHOSTUNREACH: return "host unreachable";
+    case err::connectionReset: return "no SNTP server on that host";
+    case err::hostNotFound: return "host not found";
+    case err::tryAgain: return "name lookup failed for now, try again";
+    case err::noData: return "the host has no IPv4 address";
+    case err::networkUnreachable: return "network unreachable";
+    case err::hostUnreachable: return "host unreachable";
     case replyRefusedError: return "the reply was not a valid answer";
-    case ERROR_NO_UNICODE_TRANSLATION: return "the name cannot be written in this locale";
-    case WSAECONNREFUSED: return "nothing takes key exchanges on that port";
+    case err::noUnicodeTranslation: return "the name cannot be written in this locale";
+    case err::connectionRefused: return "nothing takes key exchanges on that port";
     // HRESULTs, negative on Windows, where they are signed.
-    case DWORD(CERT_E_UNTRUSTEDROOT): return "the server's certificate is not trusted";
-    case DWORD(CERT_E_CN_NO_MATCH): return "the server's certificate names another host";
-    case DWORD(CERT_E_EXPIRED):
+    case err::certUntrustedRoot: return "the server's certificate is not trusted";
+    case err::certNameMismatch: return "the server's certificate names another host";
+    case err::certExpired:
         return "the server's certificate is expired or not yet valid, or this clock is far off";
-    case ERROR_MOD_NOT_FOUND: return "the TLS module is missing or may have been changed";
+    case err::modNotFound: return "the TLS module is missing or may have been changed";
     default: return nullptr;
     }
 }
 
 // What did not answer in time, for a failure whose time ran out; nullptr for any other.
-const char* Late(DWORD error, Awaited awaited) {
+const char* Late(sys::Error error, Awaited awaited) {
     switch (awaited) {
     case Awaited::NameServer: return "the name server did not answer";
     case Awaited::KeyExchange: return "the key exchange did not end";
     case Awaited::Reply: return "no reply";
     case Awaited::Nothing: break;
     }
-    return error == WSAETIMEDOUT ? "no reply" : nullptr;
+    return error == err::timedOut ? "no reply" : nullptr;
 }
 
 // A JSON string in ASCII alone, whatever the locale's encoding: every other character as \u
@@ -66,7 +67,7 @@ std::string JsonString(const std::wstring& text) {
 // The transmit time read as the clock would take it (past 2036 a wrapped count is era 1). The
 // calendar record rounds to the millisecond, so it gets the whole seconds alone.
 std::string IsoUtc(CSNTPTimestamp t) {
-    const SYSTEMTIME s = CSNTPTimestamp(t.Seconds(), 0).ToSystemTimeForClock();
+    const sys::SystemTime s = CSNTPTimestamp(t.Seconds(), 0).ToSystemTimeForClock();
     const auto micro = unsigned((std::uint64_t(t.Fraction()) * 1000000u) >> 32);
     char text[64]; // room for the widest value of every field
     std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%06uZ", unsigned(s.wYear),
@@ -75,14 +76,6 @@ std::string IsoUtc(CSNTPTimestamp t) {
     return text;
 }
 
-// An IPv4 address in network order, as four decimal numbers.
-std::string DottedAddress(std::uint32_t networkOrder) {
-    const std::uint32_t a = ntohl(networkOrder);
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", unsigned(a >> 24), unsigned(a >> 16 & 0xff),
-                  unsigned(a >> 8 & 0xff), unsigned(a & 0xff));
-    return text;
-}
 
 // Each sample in order: what it measured, or why it failed.
 std::string SamplesJson(const std::vector<Sample>& samples) {
@@ -106,6 +99,14 @@ std::string SamplesJson(const std::vector<Sample>& samples) {
 }
 
 } // namespace
+
+std::string DottedAddress(std::uint32_t networkOrder) {
+    std::uint8_t a[4];
+    std::memcpy(a, &networkOrder, sizeof a); // the first byte is the first number
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
+    return text;
+}
 
 std::string QueryReport(const std::string& server, const SNTPResponse& r, bool keptByService,
                         const std::string* certificate, const std::vector<Sample>* samples,
@@ -149,7 +150,8 @@ std::string QueryJson(const std::wstring& server, const SNTPResponse& r, bool ke
            (samples == nullptr ? std::string() : ",\"samples\":" + SamplesJson(*samples)) + "}\n";
 }
 
-std::string QueryFailure(const std::string& server, DWORD error, DWORD timeoutMs, Awaited awaited) {
+std::string QueryFailure(const std::string& server, sys::Error error, std::uint32_t timeoutMs,
+                         Awaited awaited) {
     const char* late = Late(error, awaited);
     char timeout[80];
     if (late != nullptr)

@@ -4,7 +4,11 @@
 #include "sntp/client.h"
 #include "tools/samples.h"
 
+#include <cstdint>
 #include <string>
+
+// An IPv4 address in network order, as four decimal numbers.
+std::string DottedAddress(std::uint32_t networkOrder);
 
 // The server's answer, one field a line; offset and delay in seconds, six decimals.
 // keptByService: whether a time service keeps this machine's clock. certificate: for an answer
@@ -27,5 +31,5 @@ std::string QueryJson(const std::wstring& server, const SNTPResponse& response, 
 // One sentence naming the server and the error number, with its meaning where known; for a
 // failure whose time ran out, what did not answer within timeoutMs (a time-out, 10060, with
 // nothing named is the reply's).
-std::string QueryFailure(const std::string& server, DWORD error, DWORD timeoutMs = 5000,
-                         Awaited awaited = Awaited::Nothing);
+std::string QueryFailure(const std::string& server, sys::Error error,
+                         std::uint32_t timeoutMs = 5000, Awaited awaited = Awaited::Nothing);

@@ -9,14 +9,13 @@
 #include <vector>
 
 struct Sample {
-    BOOL answered = FALSE;
-    DWORD error = ERROR_SUCCESS; // why there was no answer
+    bool answered = false;
+    sys::Error error = err::none; // why there was no answer
     SNTPResponse response{};
 };
 
 // Asks count times, each request intervalMs after the one before it (at once if the exchange
 // took longer), and keeps every outcome in samples. Returns the index of the answer with the
-// lowest delay (the first of equals), or -1 with the last failure as the last error when no
-// request was answered.
-int TakeSamples(int count, DWORD intervalMs, const std::function<BOOL(SNTPResponse&)>& ask,
-                std::vector<Sample>& samples);
+// lowest delay (the first of equals), or -1 when no request was answered.
+int TakeSamples(int count, std::uint32_t intervalMs,
+                const std::function<sys::Result(SNTPResponse&)>& ask, std::vector<Sample>& samples);

@@ -34,7 +34,7 @@ std::optional<std::string> TrustFileProblem(const std::string& path) {
         text.append(buffer, n);
     if (std::ferror(file.get()))
         return cannotRead + std::strerror(errno);
-    if (CheckPemCertificates(text) == ERROR_INVALID_DATA)
+    if (CheckPemCertificates(text).error() == err::invalidData)
         return "option '--ca-file': '" + path + "' is not a file of PEM certificates";
     return std::nullopt;
 }

@@ -1,26 +1,25 @@
-#include "platform/system_calls.h"
+#include "platform/system.h"
 
 #include <cerrno>
 #include <sys/random.h>
 
 namespace sys {
 
-BOOL FillRandom(void* buffer, DWORD size) {
+Result FillRandom(void* buffer, std::size_t size) {
     auto* next = static_cast<unsigned char*>(buffer);
-    DWORD left = size;
+    std::size_t left = size;
     while (left > 0) {
         // Blocks only until the kernel's pool is first seeded, early at boot.
         const ssize_t n = ::getrandom(next, left, 0);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            SetLastError(ERROR_GEN_FAILURE);
-            return FALSE;
+            return err::genFailure;
         }
         next += n;
-        left -= DWORD(n);
+        left -= std::size_t(n);
     }
-    return TRUE;
+    return {};
 }
 
 } // namespace sys

@@ -1,9 +1,9 @@
 #include "fake_platform.h"
 
-#include "platform/system_time_range.h"
+#include "platform/calendar.h"
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 
 FakePlatform& Fake() {
     static FakePlatform fake;
@@ -12,43 +12,38 @@ FakePlatform& Fake() {
 
 namespace sys {
 
-void GetSystemTimePreciseAsFileTime(FILETIME* time) {
+Ticks ReadClock() {
     FakePlatform& f = Fake();
     if (f.readings.empty()) {
-        timespec now{};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        now.tv_sec += static_cast<decltype(now.tv_sec)>(f.clockShift);
-        *time = FileTimeFromClock(now);
-        return;
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+        return TicksFromUnix(ns / 1000000000 + f.clockShift, long(ns % 1000000000));
     }
-    *time = FileTimeFromSystemTime(f.readings[std::min(f.nextReading, f.readings.size() - 1)]);
+    const SystemTime& reading = f.readings[std::min(f.nextReading, f.readings.size() - 1)];
     ++f.nextReading;
-    const std::uint64_t ticks =
-        (std::uint64_t(time->dwHighDateTime) << 32 | time->dwLowDateTime) + f.extraTicks;
-    *time = FILETIME{DWORD(ticks), DWORD(ticks >> 32)};
+    return TicksFromSystemTime(reading) + f.extraTicks;
 }
 
 // As Windows does it: the clock read, then the datagram taken.
-int RecvWithArrival(winsock::SOCKET s, char* buffer, int length, FILETIME* arrival) {
-    sys::GetSystemTimePreciseAsFileTime(arrival);
-    return winsock::recv(s, buffer, length, 0);
+Result ReceiveWithArrival(Socket socket, std::span<std::uint8_t> buffer, std::size_t& received,
+                          Ticks& arrival) {
+    arrival = ReadClock();
+    return Receive(socket, buffer, received);
 }
 
-BOOL SetSystemTime(const SYSTEMTIME* time) {
+Result SetClock(const SystemTime& utc) {
     FakePlatform& f = Fake();
-    f.calls.push_back("SetSystemTime");
-    f.lastErrorAtClockCall = GetLastError();
-    if (!IsValidSystemTime(*time)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    // Without tokens there is no privilege to hold.
-    if (!f.privilegeRaised && f.openTokenError != ERROR_CALL_NOT_IMPLEMENTED) {
-        SetLastError(ERROR_PRIVILEGE_NOT_HELD);
-        return FALSE;
-    }
-    f.clockSets.push_back(*time);
-    return TRUE;
+    ++f.clockCalls;
+    if (!IsValidSystemTime(utc))
+        return err::invalidParameter;
+    if (!f.rightHeld)
+        return err::privilegeNotHeld;
+    f.clockSets.push_back(utc);
+    return {};
+}
+
+void LowerClockRight() {
+    Fake().rightLowered = true;
 }
 
 } // namespace sys

@@ -1,8 +1,8 @@
-// Stand-ins for the clock and the privilege calls, linked in place of the real ones so that
-// tests can script them, record their order, and never move the machine's clock.
+// Stand-ins for the clock, the right to set it, the random source and the trust, linked in
+// place of the system's so that tests can script them and never move the machine's clock.
 #pragma once
 
-#include "platform/system_calls.h"
+#include "platform/system.h"
 
 #include <cstdint>
 #include <string>
@@ -11,16 +11,15 @@
 struct FakePlatform {
     // The clock reads these in turn, repeating the last, each extraTicks (100 ns each) past its
     // millisecond; when empty, the real clock moved by clockShift seconds.
-    std::vector<SYSTEMTIME> readings;
+    std::vector<sys::SystemTime> readings;
     std::int64_t clockShift = 0;
     std::size_t nextReading = 0;
-    DWORD extraTicks = 0;
+    std::uint32_t extraTicks = 0;
 
-    DWORD openTokenError = ERROR_SUCCESS; // OpenProcessToken fails with it when set
-    bool lookupFails = false;
-    bool adjustFails = false;
-    bool privilegePermitted = true; // raising succeeds only when permitted
-    bool privilegeRaised = false;
+    bool rightHeld = true;     // SetClock sets the clock only with it
+    int clockCalls = 0;        // SetClock's calls, whether they set the clock or not
+    std::vector<sys::SystemTime> clockSets; // the records of the calls that set it
+    bool rightLowered = false; // LowerClockRight was called
 
     bool randomFails = false; // FillRandom fails as a broken random source would
     // FillRandom hands out these bytes in turn, starting again after the last; the system's
@@ -32,10 +31,6 @@ struct FakePlatform {
     std::string extraTrustFile;
     // The witnesses of a far-off clock's time (port 4460); none unless a test names them.
     std::vector<std::wstring> witnessServers;
-
-    std::vector<std::string> calls;
-    std::vector<SYSTEMTIME> clockSets; // records the clock call accepted
-    DWORD lastErrorAtClockCall = 0xFFFFFFFF;
 
     void Reset() { *this = FakePlatform{}; }
 };

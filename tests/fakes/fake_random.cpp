@@ -4,19 +4,17 @@
 
 namespace sys {
 
-BOOL FillRandom(void* buffer, DWORD size) {
-    if (Fake().randomFails) {
-        SetLastError(ERROR_GEN_FAILURE);
-        return FALSE;
-    }
+Result FillRandom(void* buffer, std::size_t size) {
     FakePlatform& f = Fake();
+    if (f.randomFails)
+        return err::genFailure;
     static std::random_device source;
     auto* bytes = static_cast<unsigned char*>(buffer);
-    for (DWORD i = 0; i < size; ++i) {
+    for (std::size_t i = 0; i < size; ++i) {
         bytes[i] = f.randomBytes.empty() ? static_cast<unsigned char>(source())
                                          : f.randomBytes[f.nextRandomByte++ % f.randomBytes.size()];
     }
-    return TRUE;
+    return {};
 }
 
 } // namespace sys

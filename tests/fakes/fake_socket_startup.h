@@ -1,12 +1,10 @@
-// A stand-in for starting the socket library, so that tests can make it fail or offer another
-// version.
+// A stand-in for starting the network, so that tests can make it fail or offer another version.
 #pragma once
 
-#include "platform.h"
+#include "platform/system.h"
 
 struct FakeSocketStartup {
-    int result = 0;                // WSAStartup's result; the library starts only on 0
-    WORD version = MAKEWORD(2, 2); // the version it reports
+    sys::NetworkStart result = sys::NetworkStart::started;
 };
 
 FakeSocketStartup& FakeStartup();

@@ -68,35 +68,35 @@ bool ExpectHost(X509_VERIFY_PARAM* param, const ServerCertificate& certificate) 
 
 } // namespace
 
-DWORD JudgeServerCertificate(const ServerCertificate& certificate, std::time_t at) {
+sys::Error JudgeServerCertificate(const ServerCertificate& certificate, std::time_t at) {
     if (certificate.chain.empty())
-        return DWORD(CERT_E_UNTRUSTEDROOT);
+        return err::certUntrustedRoot;
     const auto store = Store(certificate.extraTrustFile);
     const std::unique_ptr<X509, FreeCertificate> server(Parse(certificate.chain.front()));
     const std::unique_ptr<STACK_OF(X509), FreeCertificates> sent(sk_X509_new_null());
     const std::unique_ptr<X509_STORE_CTX, FreeStoreContext> context(X509_STORE_CTX_new());
     if (!store || !server || !sent || !context)
-        return DWORD(CERT_E_UNTRUSTEDROOT);
+        return err::certUntrustedRoot;
     for (std::size_t i = 1; i < certificate.chain.size(); ++i) {
         X509* other = Parse(certificate.chain[i]);
         if (other == nullptr || sk_X509_push(sent.get(), other) == 0) {
             X509_free(other);
-            return DWORD(CERT_E_UNTRUSTEDROOT);
+            return err::certUntrustedRoot;
         }
     }
     bool datesFailed = false;
     if (X509_STORE_CTX_init(context.get(), store.get(), server.get(), sent.get()) != 1 ||
         X509_STORE_CTX_set_purpose(context.get(), X509_PURPOSE_SSL_SERVER) != 1 ||
         !ExpectHost(X509_STORE_CTX_get0_param(context.get()), certificate))
-        return DWORD(CERT_E_UNTRUSTEDROOT);
+        return err::certUntrustedRoot;
     X509_VERIFY_PARAM_set_time(X509_STORE_CTX_get0_param(context.get()), at);
     X509_STORE_CTX_set_app_data(context.get(), &datesFailed);
     X509_STORE_CTX_set_verify_cb(context.get(), PassDates);
     if (X509_verify_cert(context.get()) != 1) {
         const int error = X509_STORE_CTX_get_error(context.get());
         return error == X509_V_ERR_HOSTNAME_MISMATCH || error == X509_V_ERR_IP_ADDRESS_MISMATCH
-                   ? DWORD(CERT_E_CN_NO_MATCH)
-                   : DWORD(CERT_E_UNTRUSTEDROOT);
+                   ? err::certNameMismatch
+                   : err::certUntrustedRoot;
     }
-    return datesFailed ? DWORD(CERT_E_EXPIRED) : 0;
+    return datesFailed ? err::certExpired : 0;
 }

@@ -2,7 +2,7 @@
 // first use and call it. The module is taken only from the program's own installation, and only if
 // neither it nor its folder can be changed by anyone but root or the program's owner: the programs
 // may hold the right to set the clock, and what they load runs with it.
-#include "tls/nts_module.h"
+#include "tls/linux/nts_module.h"
 
 #include <dlfcn.h>
 #include <string>
@@ -61,18 +61,13 @@ template <typename Entry> Entry Export(const char* name) {
 
 } // namespace
 
-BOOL PrepareNtsQueries(const NtsKeServer& server, DWORD timeoutMs, NtsSession& session) {
+sys::Result PrepareNtsQueries(const NtsKeServer& server, std::uint32_t timeoutMs,
+                              NtsSession& session) {
     static const NtsModuleEntry entry = Export<NtsModuleEntry>(ntsModuleEntryName);
-    if (!entry) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return FALSE;
-    }
-    const DWORD error = entry(server, timeoutMs, session);
-    SetLastError(error);
-    return error == ERROR_SUCCESS;
+    return entry ? sys::Result(entry(server, timeoutMs, session)) : sys::Result(err::modNotFound);
 }
 
-DWORD CheckPemCertificates(const std::string& text) {
+sys::Result CheckPemCertificates(const std::string& text) {
     static const PemCheckEntry entry = Export<PemCheckEntry>(pemCheckEntryName);
-    return entry ? entry(text) : ERROR_MOD_NOT_FOUND;
+    return entry ? sys::Result(entry(text)) : sys::Result(err::modNotFound);
 }

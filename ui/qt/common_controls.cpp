@@ -2,9 +2,7 @@
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
     if (picce == nullptr || picce->dwSize != sizeof(INITCOMMONCONTROLSEX) ||
-        (picce->dwICC & ~ICC_WIN95_CLASSES) != 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        (picce->dwICC & ~ICC_WIN95_CLASSES) != 0)
         return FALSE;
-    }
     return TRUE;
 }

@@ -2,7 +2,7 @@
 // checks what it is asked for.
 #pragma once
 
-#include "platform.h"
+#include "basic_types.h"
 
 struct INITCOMMONCONTROLSEX {
     DWORD dwSize;
@@ -13,5 +13,5 @@ struct INITCOMMONCONTROLSEX {
 // first common-controls set.
 inline constexpr DWORD ICC_WIN95_CLASSES = 0xFF;
 
-// FALSE, with ERROR_INVALID_PARAMETER, for a wrong size or classes not offered here.
+// FALSE for a wrong size or classes not offered here.
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);

@@ -51,7 +51,6 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int, UINT stackSiz
     if (error != 0) {
         state.suspended = false;
         delete thread;
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     state.joinable = true;
@@ -61,10 +60,8 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int, UINT stackSiz
 }
 
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
-    if (thread == nullptr || exitCode == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (thread == nullptr || exitCode == nullptr)
         return FALSE;
-    }
     *exitCode = static_cast<const std::atomic<DWORD>*>(thread)->load();
     return TRUE;
 }

@@ -1,7 +1,7 @@
 // The small types and numbers that the dialog layer's operations take.
 #pragma once
 
-#include "platform.h"
+#include "basic_types.h"
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
-#include "platform/system_time_range.h"
+#include "platform/calendar.h"
 
+namespace sys {
 namespace {
 
 bool IsLeapYear(int year) {
@@ -26,32 +27,30 @@ constexpr std::int64_t ticksPerSecond = 10000000;
 // Seconds from 1601-01-01 to 1970-01-01.
 constexpr std::int64_t secondsFrom1601To1970 = 11644473600;
 
-FILETIME FileTimeFromTicks(std::int64_t ticks) {
-    const auto value = static_cast<std::uint64_t>(ticks);
-    return FILETIME{static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
-}
-
 } // namespace
 
-bool IsValidSystemTime(const SYSTEMTIME& t) {
+bool IsValidSystemTime(const SystemTime& t) {
     return t.wYear >= 1601 && t.wYear <= 30827 && t.wMonth >= 1 && t.wMonth <= 12 && t.wDay >= 1 &&
            t.wDay <= DaysInMonth(t.wYear, t.wMonth) && t.wHour < 24 && t.wMinute < 60 &&
            t.wSecond < 60 && t.wMilliseconds < 1000;
 }
 
-std::int64_t SecondsSinceUnixEpoch(const SYSTEMTIME& t) {
+std::int64_t SecondsSinceUnixEpoch(const SystemTime& t) {
     std::int64_t days = DaysFromCivil(t.wYear, t.wMonth, t.wDay);
     return ((days * 24 + t.wHour) * 60 + t.wMinute) * 60 + t.wSecond;
 }
 
-FILETIME FileTimeFromClock(const timespec& reading) {
-    return FileTimeFromTicks((std::int64_t(reading.tv_sec) + secondsFrom1601To1970) *
-                                 ticksPerSecond +
-                             reading.tv_nsec / 100);
+Ticks TicksFromUnix(std::int64_t seconds, long nanoseconds) {
+    return Ticks((seconds + secondsFrom1601To1970) * ticksPerSecond + nanoseconds / 100);
 }
 
-FILETIME FileTimeFromSystemTime(const SYSTEMTIME& time) {
-    return FileTimeFromTicks((SecondsSinceUnixEpoch(time) + secondsFrom1601To1970) *
-                                 ticksPerSecond +
-                             std::int64_t(time.wMilliseconds) * 10000);
+Ticks TicksFromSystemTime(const SystemTime& time) {
+    return Ticks((SecondsSinceUnixEpoch(time) + secondsFrom1601To1970) * ticksPerSecond +
+                 std::int64_t(time.wMilliseconds) * 10000);
 }
+
+std::int64_t UnixSeconds(Ticks ticks) {
+    return std::int64_t(ticks / ticksPerSecond) - secondsFrom1601To1970;
+}
+
+} // namespace sys

@@ -6,10 +6,10 @@
 #include "tls/nts_query.h"
 #include "tls/pem_certificates.h"
 
-// The module's exports. PrepareNtsQueries, with the last error returned (ERROR_SUCCESS when it
-// succeeded), since the module keeps a last-error value of its own:
-using NtsModuleEntry = DWORD (*)(const NtsKeServer& server, DWORD timeoutMs, NtsSession& session);
+// The module's exports, each giving its error number (0 when it succeeded): PrepareNtsQueries
+using NtsModuleEntry = sys::Error (*)(const NtsKeServer& server, std::uint32_t timeoutMs,
+                                      NtsSession& session);
 inline constexpr char ntsModuleEntryName[] = "ChronexPrepareNtsQueries";
-// and CheckPemCertificates, which sets none:
-using PemCheckEntry = DWORD (*)(const std::string& text);
+// and CheckPemCertificates.
+using PemCheckEntry = sys::Error (*)(const std::string& text);
 inline constexpr char pemCheckEntryName[] = "ChronexCheckPemCertificates";
