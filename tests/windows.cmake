@@ -12,7 +12,7 @@ add_library(chronex_test_support STATIC
     support/win32/udp_server_socket.cpp
     support/win32/wine.cpp
 )
-target_include_directories(chronex_test_support PUBLIC support)
+target_include_directories(chronex_test_support PUBLIC support support/win32)
 target_link_libraries(chronex_test_support PUBLIC chronex_core gtest)
 
 add_executable(unit_tests ${CHRONEX_UNIT_TESTS} unit/aead_test.cpp)

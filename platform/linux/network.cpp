@@ -89,6 +89,8 @@ bool ReadDottedIPv4(const std::wstring& host, std::uint32_t& address) {
 }
 
 Result LookUpIPv4(const std::wstring& host, std::uint32_t& address) {
+    if (host.empty())
+        return err::invalidParameter; // as Windows refuses to convert an empty text
     std::string name;
     if (!ToLocaleEncoding(host, name))
         return err::noUnicodeTranslation;

@@ -1,10 +1,10 @@
-#include "platform/system_calls.h"
+#include "platform/system.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    sys::LowerClockPrivilege();
+    sys::LowerClockRight();
     // Real widgets without a display unless one is asked for.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

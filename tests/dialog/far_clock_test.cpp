@@ -3,7 +3,7 @@
 // operators of their own, the witnesses named by the tests' stand-in for the public servers.
 #include "dialog_fixture.h"
 #include "nts_operators.h"
-#include "platform/system_time_range.h"
+#include "platform/calendar.h"
 #include "sync/status_text.h"
 
 #include <QTest>
@@ -43,7 +43,7 @@ TEST_F(FarClockDialogTest, TheTickedBoxTakesTheTimeTwoWitnessesAgreeWith) {
         const std::wstring status = Synchronise();
         const std::time_t after = std::time(nullptr);
         if (!c.set) {
-            EXPECT_EQ(RetrieveFailureText(DWORD(CERT_E_EXPIRED)), status);
+            EXPECT_EQ(RetrieveFailureText(err::certExpired), status);
             EXPECT_TRUE(Fake().clockSets.empty());
             continue;
         }

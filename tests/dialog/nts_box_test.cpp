@@ -125,7 +125,7 @@ TEST_F(NtsBoxTest, AnotherNameOrTheBoxUntickedDropsTheKeptCookies) {
     EXPECT_EQ(1, chrony.ServerCounts().keyExchanges - before);
 
     TypeServer("127.0.6.12"); // nothing there
-    EXPECT_EQ(RetrieveFailureText(WSAECONNREFUSED), Synchronise());
+    EXPECT_EQ(RetrieveFailureText(err::connectionRefused), Synchronise());
     TypeServer(chronyAddress);
     EXPECT_TRUE(IsSuccessText(Synchronise()));
     EXPECT_EQ(2, chrony.ServerCounts().keyExchanges - before) << "after another name";
@@ -134,7 +134,7 @@ TEST_F(NtsBoxTest, AnotherNameOrTheBoxUntickedDropsTheKeptCookies) {
     QTest::mouseClick(dlg.Nts(), Qt::LeftButton);
     ASSERT_TRUE(dlg.Nts()->isChecked());
     Fake().extraTrustFile.clear();
-    EXPECT_EQ(RetrieveFailureText(CERT_E_UNTRUSTEDROOT), Synchronise()) << "after the untick";
+    EXPECT_EQ(RetrieveFailureText(err::certUntrustedRoot), Synchronise()) << "after the untick";
     EXPECT_EQ(3, chrony.ServerCounts().keyExchanges - before);
     EXPECT_EQ(3u, Fake().clockSets.size());
 }
@@ -173,8 +173,8 @@ TEST_F(NtsBoxTest, AFailedKeyExchangeGivesItsNumberAndNeverPlainTimeInstead) {
         std::wstring status;
     } cases[] = {
         {"a certificate of a CA the system does not trust", chronyAddress,
-         RetrieveFailureText(CERT_E_UNTRUSTEDROOT)},
-        {"a server of plain time only", "127.0.6.12", RetrieveFailureText(WSAECONNREFUSED)},
+         RetrieveFailureText(err::certUntrustedRoot)},
+        {"a server of plain time only", "127.0.6.12", RetrieveFailureText(err::connectionRefused)},
     };
     QTest::mouseClick(dlg.Nts(), Qt::LeftButton);
     for (const auto& c : cases) {

@@ -13,19 +13,17 @@ namespace {
 TEST(SocketStart, AFailureOrAnotherVersionIsReportedOnceAndTheDialogStaysUsable) {
     const struct {
         const char* name;
-        int result;
-        WORD version;
+        sys::NetworkStart result;
         const wchar_t* message;
         std::wstring status;
     } cases[] = {
-        {"start-up fails", 10091 /* the network subsystem is not ready */, 0,
-         socketStartFailedMessage, RetrieveFailureText(WSANOTINITIALISED)},
-        {"version 1.1", 0, MAKEWORD(1, 1), socketVersionMessage, L""},
+        {"start-up fails", sys::NetworkStart::failed, socketStartFailedMessage, L""},
+        {"version 1.1", sys::NetworkStart::otherVersion, socketVersionMessage, L""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fake().Reset();
-        FakeStartup() = {c.result, c.version};
+        FakeStartup() = {c.result};
         // Made after the reset: its answers read the stand-in clock.
         ScriptedServer server("127.0.5.30", Answer);
         TestDlg dlg;
@@ -41,7 +39,7 @@ TEST(SocketStart, AFailureOrAnotherVersionIsReportedOnceAndTheDialogStaysUsable)
         ASSERT_TRUE(Eventually([&] { return !dlg.Synchronising(); }));
         const std::wstring status = dlg.Status()->text().toStdWString();
         if (c.status.empty())
-            EXPECT_TRUE(IsSuccessText(status)) << "queries go ahead after the version message";
+            EXPECT_TRUE(IsSuccessText(status)) << "queries go ahead after the message";
         else
             EXPECT_EQ(c.status, status);
     }

@@ -95,7 +95,7 @@ TEST_F(DialogTest, FailuresEndInTheStatusLineAndLeaveTheClockAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fake().Reset();
-        Fake().privilegePermitted = !c.clockRefused;
+        Fake().rightHeld = !c.clockRefused;
         ScriptedServer server("127.0.5.1", c.script);
         TypeServer(c.host);
         EXPECT_EQ(c.status, Synchronise());
@@ -217,7 +217,7 @@ TEST_F(DialogTest, TheEmptyNameMessageShowsTheNormalPointerAndTheRunEndsWithIt) 
 }
 
 TEST_F(DialogTest, TheStatusLineShowsTheWholeSetFailureTextOnTwoLines) {
-    Fake().privilegePermitted = false;
+    Fake().rightHeld = false;
     ScriptedServer server("127.0.5.5", Answer);
     TypeServer("127.0.5.5");
     EXPECT_EQ(SetFailureText(), Synchronise());

@@ -1,10 +1,10 @@
 #include "common_controls.h"
-#include "platform/system_calls.h"
+#include "platform/system.h"
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    sys::LowerClockPrivilege();
+    sys::LowerClockRight();
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     testing::InitGoogleTest(&argc, argv);

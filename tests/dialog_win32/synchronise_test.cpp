@@ -44,7 +44,7 @@ TEST_F(DialogTest, FailuresEndInTheStatusLineAndLeaveTheClockAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fake().Reset();
-        Fake().privilegePermitted = !c.clockRefused;
+        Fake().rightHeld = !c.clockRefused;
         ScriptedServer server("127.0.2.42", c.script);
         TypeServer(c.host);
         EXPECT_EQ(c.status, Synchronise());
@@ -118,7 +118,7 @@ TEST_F(DialogTest, TextTypedDuringARunIsReplacedByTheNameItUsed) {
 }
 
 TEST_F(DialogTest, TheStatusLineShowsTheWholeSetFailureTextOnTwoLines) {
-    Fake().privilegePermitted = false;
+    Fake().rightHeld = false;
     ScriptedServer server("127.0.2.50", Answer);
     TypeServer(L"127.0.2.50");
     EXPECT_EQ(SetFailureText(), Synchronise());

@@ -1,3 +1,4 @@
+#include "done.h"
 #include "chrony_server.h"
 #include "scripted_server.h"
 #include "sntp/client.h"
@@ -27,14 +28,13 @@ ScriptedServer::Script AnswerAfter(double hold) {
 }
 
 TEST(ExchangeTest, TheDelayIsNeverNegativeAndTheOffsetWithinHalfOfIt) {
-    winsock::WSADATA data;
-    ASSERT_EQ(0, winsock::WSAStartup(MAKEWORD(2, 2), &data));
+    ASSERT_EQ(sys::NetworkStart::started, sys::StartNetwork());
     for (const double hold : {0.0, 0.000001, 0.01}) {
         SCOPED_TRACE(hold);
         ScriptedServer server("127.0.2.3", AnswerAfter(hold));
         for (int i = 0; i < 50; ++i) {
             SNTPResponse response{};
-            ASSERT_TRUE(CSNTPClient().QueryServer(L"127.0.2.3", response)) << GetLastError();
+            ASSERT_TRUE(Done(CSNTPClient().QueryServer(L"127.0.2.3", response)));
             // T3 is written as T2 plus the hold: within a fraction of the instant.
             ExpectWithinHalfTheDelay(response, 0.0, 1e-9);
         }
@@ -44,8 +44,7 @@ TEST(ExchangeTest, TheDelayIsNeverNegativeAndTheOffsetWithinHalfOfIt) {
 class ChronyQueryTest : public testing::Test {
 protected:
     void SetUp() override {
-        winsock::WSADATA data;
-        ASSERT_EQ(0, winsock::WSAStartup(MAKEWORD(2, 2), &data));
+        ASSERT_EQ(sys::NetworkStart::started, sys::StartNetwork());
     }
 };
 
@@ -53,12 +52,12 @@ TEST_F(ChronyQueryTest, AnswersLikeAServerWithOurClock) {
     ChronyServer chrony("127.0.2.1");
     ASSERT_TRUE(chrony.Ready()) << chrony.Log();
     SNTPResponse response{};
-    ASSERT_TRUE(CSNTPClient().QueryServer(L"127.0.2.1", response)) << GetLastError();
+    ASSERT_TRUE(Done(CSNTPClient().QueryServer(L"127.0.2.1", response)));
     EXPECT_EQ(8, response.stratum);
     EXPECT_EQ(0, response.leapIndicator);
     EXPECT_GE(CSNTPTimestamp::Difference(response.transmitTime, response.receiveTime), 0.0);
     for (int i = 0; i < 20; ++i) {
-        ASSERT_TRUE(CSNTPClient().QueryServer(L"127.0.2.1", response)) << GetLastError();
+        ASSERT_TRUE(Done(CSNTPClient().QueryServer(L"127.0.2.1", response)));
         // chronyd's stamps carry random bits below its clock's precision, a few tens of ns.
         ExpectWithinHalfTheDelay(response, 0.0, 1e-6);
     }
@@ -74,7 +73,7 @@ TEST_F(ChronyQueryTest, MeasuresTheOffsetOfAShiftedServer) {
         ChronyServer chrony("127.0.2.2", c.shift);
         ASSERT_TRUE(chrony.Ready()) << chrony.Log();
         SNTPResponse response{};
-        ASSERT_TRUE(CSNTPClient().QueryServer(L"127.0.2.2", response)) << GetLastError();
+        ASSERT_TRUE(Done(CSNTPClient().QueryServer(L"127.0.2.2", response)));
         // libfaketime shifts chronyd's clock to the microsecond.
         ExpectWithinHalfTheDelay(response, c.seconds, 2e-6);
     }

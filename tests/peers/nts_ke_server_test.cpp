@@ -1,6 +1,7 @@
 // The NTS key exchange against a server of the test's own, for what chronyd never sends:
 // answers cut short, refusing, malformed, oversized or in many small records, silence after the
 // handshake, no ALPN ntske/1, no TLS 1.3; and an NTS Kiss-o'-Death from the NTP server.
+#include "done.h"
 #include "child_process.h"
 #include "nts_ke_records.h"
 #include "nts_reply.h"
@@ -32,8 +33,7 @@ protected:
     static void TearDownTestSuite() { certificates.reset(); }
     void SetUp() override {
         ASSERT_EQ("", certificates->Error());
-        winsock::WSADATA data;
-        ASSERT_EQ(0, winsock::WSAStartup(MAKEWORD(2, 2), &data));
+        ASSERT_EQ(sys::NetworkStart::started, sys::StartNetwork());
     }
 
     static NtsKeServer Server() {
@@ -52,7 +52,7 @@ TEST_F(NtsKeServerTest, AnswerInManySmallRecordsIsTaken) {
     NtsKeAgreement agreement;
     NtsKeys keys;
     std::string subject;
-    ASSERT_TRUE(NtsKeyExchange(Server(), 5000, agreement, keys, subject)) << GetLastError();
+    ASSERT_TRUE(Done(NtsKeyExchange(Server(), 5000, agreement, keys, subject)));
     EXPECT_EQ(NtsKeRequest(), server.Request());
     EXPECT_EQ((std::vector<SecretBytes>{SecretBytes(100, 0xC0), {1, 2, 3, 4}}), agreement.cookies);
     EXPECT_EQ("127.0.4.9", agreement.server);
@@ -65,15 +65,15 @@ TEST_F(NtsKeServerTest, AnswerInManySmallRecordsIsTaken) {
 }
 
 TEST_F(NtsKeServerTest, EachRefusalCarriesItsNumberInTime) {
-    constexpr DWORD refused = 13;
-    constexpr DWORD timedOut = 10060;
+    constexpr std::uint32_t refused = 13;
+    constexpr std::uint32_t timedOut = 10060;
     const Bytes valid = Join({protocol, aead, cookie, end});
     // asked: the client got as far as its request, so that the refusal is the answer's, not the
     // handshake's.
     const struct {
         const char* name;
         KeScript script;
-        DWORD error;
+        sys::Error error;
         bool asked;
     } cases[] = {
         {"cut off before the End of Message", {Join({protocol, aead, cookie})}, refused, true},
@@ -98,7 +98,7 @@ TEST_F(NtsKeServerTest, EachRefusalCarriesItsNumberInTime) {
         {"TLS 1.2 at the most", {.answer = valid, .tls12Only = true}, refused, false},
     };
     // Short enough for the silent server, long enough for a handshake on a busy machine.
-    constexpr DWORD timeoutMs = 3000;
+    constexpr std::uint32_t timeoutMs = 3000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedKeServer server(keHost, certificates->Server(), c.script);
@@ -107,8 +107,7 @@ TEST_F(NtsKeServerTest, EachRefusalCarriesItsNumberInTime) {
         NtsKeys keys;
         std::string subject;
         const Clock::time_point start = Clock::now();
-        EXPECT_FALSE(NtsKeyExchange(Server(), timeoutMs, agreement, keys, subject));
-        EXPECT_EQ(c.error, GetLastError());
+        EXPECT_EQ(c.error, NtsKeyExchange(Server(), timeoutMs, agreement, keys, subject).error());
         EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(timeoutMs + 2000));
         EXPECT_EQ(c.asked ? NtsKeRequest() : Bytes(), server.Request());
     }
@@ -120,11 +119,11 @@ TEST_F(NtsKeServerTest, OnlyTheSubjectAltNameNamesTheHost) {
     const Bytes valid = Join({protocol, aead, cookie, end});
     const struct {
         const char* certificate;
-        BOOL taken;
+        sys::Error error;
     } cases[] = {
-        {"wildcard.pem", TRUE},          // *.nts.test
-        {"partial-wildcard.pem", FALSE}, // f*.nts.test
-        {"subject-only.pem", FALSE},     // CN=foo.nts.test
+        {"wildcard.pem", err::none},                    // *.nts.test
+        {"partial-wildcard.pem", err::certNameMismatch}, // f*.nts.test
+        {"subject-only.pem", err::certNameMismatch},     // CN=foo.nts.test
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.certificate);
@@ -137,10 +136,7 @@ TEST_F(NtsKeServerTest, OnlyTheSubjectAltNameNamesTheHost) {
         NtsKeAgreement agreement;
         NtsKeys keys;
         std::string subject;
-        EXPECT_EQ(c.taken, NtsKeyExchange(named, 5000, agreement, keys, subject));
-        if (!c.taken) {
-            EXPECT_EQ(DWORD(CERT_E_CN_NO_MATCH), GetLastError());
-        }
+        EXPECT_EQ(c.error, NtsKeyExchange(named, 5000, agreement, keys, subject).error());
     }
 }
 

@@ -1,6 +1,7 @@
 // Time authenticated by NTS against chronyd serving NTS with certificates of a test CA made for
 // the run: chronex-sync's answers and failures, and the client refusing every reply that is not
 // exactly what the server sent.
+#include "done.h"
 #include "child_process.h"
 #include "chrony_server.h"
 #include "nts_reply.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-// CERT_E_UNTRUSTEDROOT, CERT_E_CN_NO_MATCH and CERT_E_EXPIRED as the texts print them.
+// err::certUntrustedRoot, err::certNameMismatch and err::certExpired as the texts print them.
 const std::string untrusted = "-2146762487";
 const std::string otherName = "-2146762481";
 const std::string expired = "-2146762495";
@@ -34,8 +35,7 @@ protected:
     static void TearDownTestSuite() { certificates.reset(); }
     void SetUp() override {
         ASSERT_EQ("", certificates->Error());
-        winsock::WSADATA data;
-        ASSERT_EQ(0, winsock::WSAStartup(MAKEWORD(2, 2), &data));
+        ASSERT_EQ(sys::NetworkStart::started, sys::StartNetwork());
     }
 
     static NtsCertificate Certificate(const std::string& name) {
@@ -143,8 +143,7 @@ protected:
         NtsTest::SetUp();
         ASSERT_TRUE(chrony.Ready()) << chrony.Log();
         std::string subject;
-        ASSERT_TRUE(PrepareNtsQuery({L"127.0.3.1", ntsKePort, CaFile()}, 5000, query, subject))
-            << GetLastError();
+        ASSERT_TRUE(Done(PrepareNtsQuery({L"127.0.3.1", ntsKePort, CaFile()}, 5000, query, subject)));
         query.address = ::inet_addr("127.0.3.9");
         query.port = 123;
     }
@@ -168,14 +167,14 @@ protected:
         return reply;
     }
 
-    BOOL Query() {
+    sys::Result Query() {
         response = SNTPResponse{};
         CSNTPClient client;
         client.m_timeoutMs = timeoutMs;
         return client.QueryServerNts(query, response);
     }
 
-    static constexpr DWORD timeoutMs = 1000;
+    static constexpr std::uint32_t timeoutMs = 1000;
 
     ChronyServer chrony{"127.0.3.1", "", Certificate("server.pem")};
     NtsQuery query;
@@ -193,7 +192,7 @@ TEST_F(NtsReplyTest, EveryBitOfTheReplyIsAuthenticated) {
         reply = Forward(r);
         return std::optional<Datagram>(reply);
     });
-    ASSERT_TRUE(Query()) << "the reply as chronyd sent it, error " << GetLastError();
+    ASSERT_TRUE(Done(Query())) << "the reply as chronyd sent it";
     ASSERT_GT(reply.size(), 48u + 36u) << "no extension fields";
     const CSNTPTimestamp cookie = RequestTransmit(request);
     const NtsBytes uniqueId = NtsBytes(request).subspan(48 + 4, ntsUniqueIdSize);
@@ -237,11 +236,10 @@ TEST_F(NtsReplyTest, DatagramsThatDoNotAuthenticateAreWaitedPast) {
                                       sent.push_back(reply);
                                   return sent;
                               }));
-        EXPECT_TRUE(Query()) << GetLastError();
+        EXPECT_TRUE(Done(Query()));
         withReply = false;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(Query());
-        EXPECT_EQ(replyRefusedError, GetLastError());
+        EXPECT_EQ(replyRefusedError, Query().error());
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_GE(took, std::chrono::milliseconds(timeoutMs));
         EXPECT_LT(took, std::chrono::milliseconds(timeoutMs + 1000));
@@ -265,8 +263,7 @@ TEST_F(NtsReplyTest, AReplyWithoutItsFieldsIsRefused) {
             c.change(reply);
             return std::optional<Datagram>(reply);
         });
-        EXPECT_FALSE(Query());
-        EXPECT_EQ(replyRefusedError, GetLastError());
+        EXPECT_EQ(replyRefusedError, Query().error());
     }
 }
 

@@ -1,10 +1,10 @@
-#include "platform/system_calls.h"
+#include "platform/system.h"
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     // As every program of the project does: the clock right is effective only where raised.
-    sys::LowerClockPrivilege();
+    sys::LowerClockRight();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,7 +2,7 @@
 // socket calls.
 #pragma once
 
-#include "platform.h"
+#include "sockets.h"
 
 #include <cstdint>
 #include <optional>

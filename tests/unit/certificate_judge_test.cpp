@@ -1,6 +1,6 @@
 // The judgement of a server's certificate at a given instant, which a key exchange asks at the
 // clock's time and a far-off clock's check again at the server's: the dates alone give
-// CERT_E_EXPIRED, and every other fault wins over them.
+// err::certExpired, and every other fault wins over them.
 #include "tls/certificate_judge.h"
 
 #include "test_certificates.h"
@@ -57,24 +57,24 @@ TEST_F(CertificateJudgeTest, TheDatesAloneGiveExpiredAndOtherFaultsWin) {
         const char* host;
         std::time_t at;
         bool trusted;
-        DWORD verdict;
+        sys::Error verdict;
     };
     const Case cases[] = {
         {"valid now", "server.pem", "localhost", now, true, 0},
         {"valid later, within its two days", "server.pem", "localhost", now + day, true, 0},
         {"by address", "server.pem", "127.0.3.1", now, true, 0},
         {"the clock far behind", "server.pem", "localhost", now - 300 * day, true,
-         DWORD(CERT_E_EXPIRED)},
+         err::certExpired},
         {"the clock far ahead", "server.pem", "localhost", now + 300 * day, true,
-         DWORD(CERT_E_EXPIRED)},
-        {"expired now", "expired.pem", "localhost", now, true, DWORD(CERT_E_EXPIRED)},
-        {"another host", "server.pem", "example.org", now, true, DWORD(CERT_E_CN_NO_MATCH)},
+         err::certExpired},
+        {"expired now", "expired.pem", "localhost", now, true, err::certExpired},
+        {"another host", "server.pem", "example.org", now, true, err::certNameMismatch},
         {"another host, and the dates", "server.pem", "example.org", now - 300 * day, true,
-         DWORD(CERT_E_CN_NO_MATCH)},
-        {"another address", "server.pem", "127.0.3.2", now, true, DWORD(CERT_E_CN_NO_MATCH)},
-        {"an untrusted root", "server.pem", "localhost", now, false, DWORD(CERT_E_UNTRUSTEDROOT)},
+         err::certNameMismatch},
+        {"another address", "server.pem", "127.0.3.2", now, true, err::certNameMismatch},
+        {"an untrusted root", "server.pem", "localhost", now, false, err::certUntrustedRoot},
         {"an untrusted root, and the dates", "server.pem", "localhost", now - 300 * day, false,
-         DWORD(CERT_E_UNTRUSTEDROOT)},
+         err::certUntrustedRoot},
     };
     for (const Case& c : cases) {
         ServerCertificate certificate = Certificate(c.file, c.host);
@@ -88,10 +88,10 @@ TEST_F(CertificateJudgeTest, TheDatesAloneGiveExpiredAndOtherFaultsWin) {
 TEST_F(CertificateJudgeTest, NoCertificateOrOneThatDoesNotParseIsUntrusted) {
     ServerCertificate none;
     none.host = "localhost";
-    EXPECT_EQ(DWORD(CERT_E_UNTRUSTEDROOT), JudgeServerCertificate(none, now));
+    EXPECT_EQ(err::certUntrustedRoot, JudgeServerCertificate(none, now));
     ServerCertificate junk = Certificate("server.pem", "localhost");
     junk.chain.front().resize(junk.chain.front().size() / 2);
-    EXPECT_EQ(DWORD(CERT_E_UNTRUSTEDROOT), JudgeServerCertificate(junk, now));
+    EXPECT_EQ(err::certUntrustedRoot, JudgeServerCertificate(junk, now));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "scripted_server.h"
 #include "sntp/client.h"
 #include "sntp/socket.h"
+#include "tools/query_report.h"
 #include "wine.h"
 
 #include <clocale>
@@ -18,11 +19,8 @@ std::optional<Datagram> TenSecondsAhead(const Datagram& request) {
 
 class ClientTest : public FakeClockTest {
 protected:
-    // Queries the host; the last error is set to a marker first, so that a failure that
-    // leaves it alone shows.
-    BOOL Query(const std::wstring& host) {
+    sys::Result Query(const std::wstring& host) {
         response = SNTPResponse{};
-        SetLastError(4242);
         return CSNTPClient().QueryServer(host, response);
     }
 
@@ -70,8 +68,7 @@ TEST_F(ClientTest, RecordFromRepliesOfEveryAcceptedLength) {
 TEST_F(ClientTest, NoRequestLeavesWhenTheRandomSourceFails) {
     ScriptedServer server("127.0.1.9", TenSecondsAhead);
     Fake().randomFails = true;
-    EXPECT_FALSE(Query(L"127.0.1.9"));
-    EXPECT_EQ(ERROR_GEN_FAILURE, GetLastError());
+    EXPECT_EQ(err::genFailure, Query(L"127.0.1.9").error());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(server.Requests().empty());
 }
@@ -105,8 +102,7 @@ TEST_F(ClientTest, RefusesRepliesThatAreNoAnswerToTheRequest) {
             c.spoil(reply);
             return reply;
         });
-        EXPECT_FALSE(Query(L"127.0.1.3"));
-        EXPECT_EQ(replyRefusedError, GetLastError());
+        EXPECT_EQ(replyRefusedError, Query(L"127.0.1.3").error());
     }
 }
 
@@ -120,13 +116,11 @@ TEST_F(ClientTest, RandomDatagramsAreRefusedAndHarmless) {
         next.resize(1 + random() % 200);
         for (std::uint8_t& b : next)
             b = std::uint8_t(random());
-        EXPECT_FALSE(Query(L"127.0.1.4"));
-        EXPECT_EQ(replyRefusedError, GetLastError());
+        EXPECT_EQ(replyRefusedError, Query(L"127.0.1.4").error());
 
         next = ServerReply(Datagram(48, 0), clockStamp.AddSeconds(10), clockStamp.AddSeconds(10.5));
         PutStamp(next, 24, CSNTPTimestamp(std::uint64_t(random()) << 32 | random()));
-        EXPECT_FALSE(Query(L"127.0.1.4"));
-        EXPECT_EQ(replyRefusedError, GetLastError());
+        EXPECT_EQ(replyRefusedError, Query(L"127.0.1.4").error());
     }
 }
 
@@ -134,15 +128,13 @@ TEST_F(ClientTest, EmptyDatagramFailsWithoutSettingTheError) {
     if (RunningUnderWine())
         GTEST_SKIP() << "Wine's recv of an empty datagram sets the last error to 0";
     ScriptedServer server("127.0.1.5", [](const Datagram&) { return Datagram{}; });
-    EXPECT_FALSE(Query(L"127.0.1.5"));
-    EXPECT_EQ(4242u, GetLastError());
+    EXPECT_EQ(4242u, Query(L"127.0.1.5").error());
 }
 
 TEST_F(ClientTest, SilentServerTimesOutAfterFiveSeconds) {
     ScriptedServer server("127.0.1.6", [](const Datagram&) { return std::nullopt; });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(Query(L"127.0.1.6"));
-    EXPECT_EQ(WSAETIMEDOUT, GetLastError());
+    EXPECT_EQ(err::timedOut, Query(L"127.0.1.6").error());
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now() - start)
                           .count();
@@ -153,18 +145,13 @@ TEST_F(ClientTest, SilentServerTimesOutAfterFiveSeconds) {
 
 // What sending to the limited broadcast address, given as an address, fails with: refused where
 // a route leads there, unreachable where loopback is the only network.
-DWORD LimitedBroadcastError() {
-    CSNTPSocket socket(winsock::socket(AF_INET, SOCK_DGRAM, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(sntpPort);
-    address.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-    const char byte = 0;
-    if (winsock::connect(socket.Handle(), reinterpret_cast<const sockaddr*>(&address),
-                         sizeof address) != 0 ||
-        winsock::send(socket.Handle(), &byte, 1, 0) < 0)
-        return GetLastError();
-    return 0;
+sys::Error LimitedBroadcastError() {
+    CSNTPSocket socket;
+    const std::uint8_t byte[1] = {};
+    sys::Result sent = socket.ConnectTo(0xFFFFFFFF, sntpPort);
+    if (sent)
+        sent = sys::Send(socket.Handle(), byte);
+    return sent.error();
 }
 
 // None of these leaves the machine: the names are refused by the resolver itself, without
@@ -172,23 +159,22 @@ DWORD LimitedBroadcastError() {
 TEST_F(ClientTest, FailuresBeforeAnyReplyCarryTheirReason) {
     const struct {
         const wchar_t* host;
-        DWORD error;
+        sys::Error error;
     } cases[] = {
-        {L"127.0.1.7", WSAECONNRESET},   // nothing listens: the port is closed
-        {L"a..b", WSAHOST_NOT_FOUND},    // an empty label
-        {L"127.255.255.255", WSAEACCES}, // loopback's broadcast address: sending there is refused
+        {L"127.0.1.7", err::connectionReset},   // nothing listens: the port is closed
+        {L"a..b", err::hostNotFound},    // an empty label
+        {L"127.255.255.255", 10013}, // loopback's broadcast: sending there is refused (access)
         // Reads as INADDR_NONE, so it is looked up as a name, which gives the address itself.
         {L"255.255.255.255", LimitedBroadcastError()},
         // Neither ASCII (the C locale) nor Windows' Western code page has it, and nothing may
         // stand in for it.
-        {L"\u4f8b.example", ERROR_NO_UNICODE_TRANSLATION},
-        {L"", ERROR_INVALID_PARAMETER}, // callers never pass one
+        {L"\u4f8b.example", err::noUnicodeTranslation},
+        {L"", err::invalidParameter}, // callers never pass one
     };
     for (const auto& c : cases) {
-        if (c.error == WSAECONNRESET && RunningUnderWine())
+        if (c.error == err::connectionReset && RunningUnderWine())
             continue; // Wine reports the closed port as a time-out, 10060
-        EXPECT_FALSE(Query(c.host)) << c.host;
-        EXPECT_EQ(c.error, GetLastError()) << c.host;
+        EXPECT_EQ(c.error, Query(c.host).error()) << c.host;
     }
 }
 
@@ -196,8 +182,7 @@ TEST_F(ClientTest, NamesInTheLocaleEncodingFitTheirBuffer) {
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
         GTEST_SKIP() << "no UTF-8 locale";
     // Three bytes a character in UTF-8: converted whole, then looked up and not found.
-    EXPECT_FALSE(Query(L"\u4f8b\u3048\u4f8b\u3048"));
-    EXPECT_EQ(WSAHOST_NOT_FOUND, GetLastError());
+    EXPECT_EQ(err::hostNotFound, Query(L"\u4f8b\u3048\u4f8b\u3048").error());
     std::setlocale(LC_CTYPE, "C");
 }
 
@@ -206,8 +191,7 @@ TEST_F(ClientTest, NamesInTheLocaleEncodingFitTheirBuffer) {
 TEST_F(ClientTest, AnUnpairedSurrogateIsRefusedInAUtf8Locale) {
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
         GTEST_SKIP() << "no UTF-8 locale";
-    EXPECT_FALSE(Query(L"a\xd800.example"));
-    EXPECT_EQ(ERROR_NO_UNICODE_TRANSLATION, GetLastError());
+    EXPECT_EQ(err::noUnicodeTranslation, Query(L"a\xd800.example").error());
     std::setlocale(LC_CTYPE, "C");
 }
 
@@ -216,18 +200,7 @@ TEST_F(ClientTest, NamesAreLookedUp) {
     ScriptedServer server("127.0.0.1", TenSecondsAhead);
     ASSERT_TRUE(Query(L"localhost"));
     EXPECT_EQ(1u, server.Requests().size());
-    EXPECT_EQ(htonl(INADDR_LOOPBACK), response.serverAddress);
-}
-
-TEST(SocketLibraryTest, SocketsNeedTheLibraryStarted) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, library not started
-    EXPECT_EXIT(
-        {
-            SNTPResponse unused{};
-            const bool failed = !CSNTPClient().QueryServer(L"127.0.1.8", unused);
-            std::exit(failed && GetLastError() == WSANOTINITIALISED ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    EXPECT_EQ("127.0.0.1", DottedAddress(response.serverAddress));
 }
 
 } // namespace

@@ -7,14 +7,13 @@
 
 #include <gtest/gtest.h>
 
-inline const SYSTEMTIME clockReading{2020, 2, 5, 14, 6, 16, 16, 500};
+inline const sys::SystemTime clockReading{2020, 2, 5, 14, 6, 16, 16, 500};
 inline const CSNTPTimestamp clockStamp(3790649776u, 2147483648u);
 
 class FakeClockTest : public testing::Test {
 protected:
     void SetUp() override {
-        winsock::WSADATA data;
-        ASSERT_EQ(0, winsock::WSAStartup(MAKEWORD(2, 2), &data));
+        ASSERT_EQ(sys::NetworkStart::started, sys::StartNetwork());
         Fake().Reset();
         Fake().readings = {clockReading};
     }

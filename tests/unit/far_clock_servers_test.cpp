@@ -4,7 +4,7 @@
 // machine's time unless shifted, so a clock set by them is set to the machine's time.
 #include "fake_platform.h"
 #include "nts_operators.h"
-#include "platform/system_time_range.h"
+#include "platform/calendar.h"
 #include "sync/status_text.h"
 #include "sync/synchronise_clock.h"
 #include "tcp_listener.h"
@@ -51,8 +51,7 @@ protected:
     static void TearDownTestSuite() { delete servers; }
     void SetUp() override {
         ASSERT_EQ("", servers->Error());
-        winsock::WSADATA data;
-        ASSERT_EQ(0, winsock::WSAStartup(MAKEWORD(2, 2), &data));
+        ASSERT_EQ(sys::NetworkStart::started, sys::StartNetwork());
     }
     void TearDown() override { Fake().Reset(); }
 
@@ -137,7 +136,7 @@ TEST_F(FarClockServersTest, OtherwiseTheClockIsLeftAloneAsForAnExpiredCertificat
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         int agreed = 0;
-        EXPECT_EQ(RetrieveFailureText(DWORD(CERT_E_EXPIRED)),
+        EXPECT_EQ(RetrieveFailureText(err::certExpired),
                   Synchronise(c.clockShift, c.server, c.witnesses, agreed));
         EXPECT_TRUE(Fake().clockSets.empty());
     }

@@ -74,12 +74,12 @@ TEST(FarClockTest, TimesAgreeWithinASecondWidenedByHalfEachDelay) {
 struct Witness {
     bool answers = true;
     double apart = 0.0; // its time less the server's, in seconds
-    DWORD verdict = 0;  // its certificate's judgement at its own time
+    sys::Error verdict = 0; // its certificate's judgement at its own time
 };
 
 struct Outcome {
-    BOOL accepted = FALSE;
-    DWORD error = 0;
+    bool accepted = false;
+    sys::Error error = 0;
     int agreed = -1;
     std::vector<std::wstring> asked;
     std::vector<std::time_t> judgedAt; // the server's own judgement's time
@@ -87,7 +87,7 @@ struct Outcome {
 
 // The check of a server whose time T is `time` (seconds since 1970), its certificate judged
 // `verdict` at T, against witnesses named w0, w1, ... in order.
-Outcome Check(double time, DWORD verdict, const std::vector<Witness>& witnesses) {
+Outcome Check(double time, sys::Error verdict, const std::vector<Witness>& witnesses) {
     Outcome outcome;
     NtsQuery query;
     query.judgeAt = [&outcome, verdict](std::time_t at) {
@@ -101,21 +101,20 @@ Outcome Check(double time, DWORD verdict, const std::vector<Witness>& witnesses)
     const AskNts ask = [&](const NtsKeServer& w, NtsQuery& q, SNTPResponse& r) {
         outcome.asked.push_back(w.host);
         const Witness& script = witnesses[std::stoul(w.host.substr(1))];
-        const DWORD witnessVerdict = script.verdict;
+        const sys::Error witnessVerdict = script.verdict;
         q.judgeAt = [witnessVerdict](std::time_t) { return witnessVerdict; };
         r = Told(time - 5 * day, 5 * day + script.apart);
-        SetLastError(WSAECONNREFUSED);
-        return script.answers ? TRUE : FALSE;
+        return script.answers ? sys::Result() : sys::Result(err::connectionRefused);
     };
-    SetLastError(0);
-    outcome.accepted = TimeWitnessed(query, server, servers, ask, outcome.agreed);
-    outcome.error = GetLastError();
+    const sys::Result witnessed = TimeWitnessed(query, server, servers, ask, outcome.agreed);
+    outcome.accepted = bool(witnessed);
+    outcome.error = witnessed.error();
     return outcome;
 }
 
 TEST(FarClockTest, WitnessesAreAskedInOrderUntilTwoAgree) {
     const double t = release + 30 * day;
-    const DWORD expired = DWORD(CERT_E_EXPIRED);
+    const sys::Error expired = err::certExpired;
     const Witness agrees{};
     const Witness silent{false};
     const Witness liar{true, 5.0};
@@ -124,39 +123,39 @@ TEST(FarClockTest, WitnessesAreAskedInOrderUntilTwoAgree) {
     const struct {
         const char* what;
         double time;
-        DWORD verdict;
+        sys::Error verdict;
         std::vector<Witness> witnesses;
-        BOOL accepted;
+        bool accepted;
         int agreed;
         std::size_t asked;
     } cases[] = {
-        {"two agree", t, 0, {agrees, slightlyOff}, TRUE, 2, 2},
-        {"the third is not asked", t, 0, {agrees, agrees, agrees}, TRUE, 2, 2},
+        {"two agree", t, 0, {agrees, slightlyOff}, true, 2, 2},
+        {"the third is not asked", t, 0, {agrees, agrees, agrees}, true, 2, 2},
         {"past those that fail, lie or are out of date",
          t,
          0,
          {silent, liar, agrees, outOfDate, agrees},
-         TRUE,
+         true,
          2,
          5},
-        {"one agrees, one lies", t, 0, {agrees, liar}, FALSE, 1, 2},
-        {"one agrees, one out of date at its own time", t, 0, {outOfDate, agrees}, FALSE, 1, 2},
-        {"none answers", t, 0, {silent, silent, silent}, FALSE, 0, 3},
-        {"no witness", t, 0, {}, FALSE, 0, 0},
+        {"one agrees, one lies", t, 0, {agrees, liar}, false, 1, 2},
+        {"one agrees, one out of date at its own time", t, 0, {outOfDate, agrees}, false, 1, 2},
+        {"none answers", t, 0, {silent, silent, silent}, false, 0, 3},
+        {"no witness", t, 0, {}, false, 0, 0},
         {"the server's certificate not valid at its time",
          t,
          expired,
          {agrees, agrees},
-         FALSE,
+         false,
          0,
          0},
-        {"the server's time before the release", release - 1, 0, {agrees, agrees}, FALSE, 0, 0},
+        {"the server's time before the release", release - 1, 0, {agrees, agrees}, false, 0, 0},
         // All agree with the server, 0.5 s after the release; one tells a time before it.
         {"a witness's time before the release",
          release + 0.5,
          0,
          {agrees, Witness{true, -0.8}, agrees},
-         TRUE,
+         true,
          2,
          3},
     };
@@ -237,9 +236,9 @@ TEST(FarClockTest, NamedWitnessesAreEachOfAnotherName) {
 namespace {
 
 // A judgement of a certificate valid only within a day of valid.
-std::function<DWORD(std::time_t)> ValidAround(std::time_t valid) {
+std::function<sys::Error(std::time_t)> ValidAround(std::time_t valid) {
     return [valid](std::time_t at) {
-        return at > valid - 86400 && at < valid + 86400 ? DWORD(0) : DWORD(CERT_E_EXPIRED);
+        return at > valid - 86400 && at < valid + 86400 ? err::none : err::certExpired;
     };
 }
 
@@ -254,24 +253,22 @@ TEST(FarClockTest, AKeptCookiesAnswerIsCheckedAsAFarOffClocksUntilTheClockIsRigh
         const char* what;
         bool datesFailed;
         std::time_t validAround;
-        BOOL accepted;
+        bool accepted;
     } cases[] = {
-        {"the dates right at the key exchange", false, now - 300 * 86400, TRUE},
-        {"the dates wrong then, right now", true, now, TRUE},
-        {"the dates wrong then and now", true, now - 300 * 86400, FALSE},
+        {"the dates right at the key exchange", false, now - 300 * 86400, true},
+        {"the dates wrong then, right now", true, now, true},
+        {"the dates wrong then and now", true, now - 300 * 86400, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         NtsQuery query;
         query.datesFailed = c.datesFailed;
         query.judgeAt = ValidAround(c.validAround);
-        SetLastError(0);
         int agreed = -1;
-        EXPECT_EQ(c.accepted,
-                  CheckedFromAnyClock(query, Told(double(now), 0.0), {}, CSNTPClient(), agreed));
+        const sys::Result checked =
+            CheckedFromAnyClock(query, Told(double(now), 0.0), {}, CSNTPClient(), agreed);
+        EXPECT_EQ(c.accepted, bool(checked));
         EXPECT_EQ(0, agreed);
-        if (!c.accepted) {
-            EXPECT_EQ(DWORD(CERT_E_EXPIRED), GetLastError());
-        }
+        EXPECT_EQ(c.accepted ? err::none : err::certExpired, checked.error());
     }
 }

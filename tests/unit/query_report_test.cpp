@@ -1,4 +1,5 @@
 #include "tools/query_report.h"
+#include "sockets.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST(QueryReportTest, EverySampleIsListedInOrder) {
     slower.roundTripDelay = 0.0125;
     slower.localClockOffset = 0.25;
     const std::vector<Sample> samples = {
-        {TRUE, ERROR_SUCCESS, slower}, {FALSE, WSAETIMEDOUT, {}}, {TRUE, ERROR_SUCCESS, r}};
+        {true, err::none, slower}, {false, err::timedOut, {}}, {true, err::none, r}};
     EXPECT_NE(std::string::npos,
               QueryJson(L"s", r, false, nullptr, &samples)
                   .find(",\"clock_kept_by_service\":false,\"samples\":["
@@ -76,11 +77,11 @@ TEST(QueryReportTest, EverySampleIsListedInOrder) {
 
 TEST(QueryReportTest, ATimeoutNamesTheTimeAwaited) {
     EXPECT_EQ("Query of s failed with error 10060 (no reply within 5 seconds).\n",
-              QueryFailure("s", WSAETIMEDOUT));
+              QueryFailure("s", err::timedOut));
     EXPECT_EQ("Query of s failed with error 10060 (no reply within 1 second).\n",
-              QueryFailure("s", WSAETIMEDOUT, 1000));
+              QueryFailure("s", err::timedOut, 1000));
     EXPECT_EQ("Query of s failed with error 10060 (no reply within 0.5 seconds).\n",
-              QueryFailure("s", WSAETIMEDOUT, 500));
+              QueryFailure("s", err::timedOut, 500));
 }
 
 // What did not answer in time, where the time ran out; the number stays the one the status
@@ -88,15 +89,15 @@ TEST(QueryReportTest, ATimeoutNamesTheTimeAwaited) {
 TEST(QueryReportTest, ATimeoutNamesWhatDidNotAnswer) {
     EXPECT_EQ("Query of s failed with error 11002 (the name server did not answer within 2 "
               "seconds).\n",
-              QueryFailure("s", WSATRY_AGAIN, 2000, Awaited::NameServer));
+              QueryFailure("s", err::tryAgain, 2000, Awaited::NameServer));
     EXPECT_EQ("Query of s failed with error 10060 (the key exchange did not end within 2 "
               "seconds).\n",
-              QueryFailure("s", WSAETIMEDOUT, 2000, Awaited::KeyExchange));
+              QueryFailure("s", err::timedOut, 2000, Awaited::KeyExchange));
     EXPECT_EQ("Query of s failed with error 10060 (no reply within 2 seconds).\n",
-              QueryFailure("s", WSAETIMEDOUT, 2000, Awaited::Reply));
+              QueryFailure("s", err::timedOut, 2000, Awaited::Reply));
     // A name server that answered that it cannot answer now.
     EXPECT_EQ("Query of s failed with error 11002 (name lookup failed for now, try again).\n",
-              QueryFailure("s", WSATRY_AGAIN, 2000));
+              QueryFailure("s", err::tryAgain, 2000));
 }
 
 // The name comes back as the user typed it, in ASCII whatever the locale's encoding.

@@ -10,7 +10,7 @@ namespace {
 // Asks as scripted: an answer with that delay, or a failure with that error.
 struct Outcome {
     std::optional<double> delay;
-    DWORD error = ERROR_SUCCESS;
+    sys::Error error = err::none;
 };
 
 int Take(const std::vector<Outcome>& script, std::vector<Sample>& samples) {
@@ -20,18 +20,16 @@ int Take(const std::vector<Outcome>& script, std::vector<Sample>& samples) {
         [&](SNTPResponse& r) {
             const Outcome& o = script[next];
             r.localClockOffset = double(next++);
-            if (!o.delay) {
-                SetLastError(o.error);
-                return FALSE;
-            }
+            if (!o.delay)
+                return sys::Result(o.error);
             r.roundTripDelay = *o.delay;
-            return TRUE;
+            return sys::Result();
         },
         samples);
 }
 
 TEST(SamplesTest, TheAnswerWithTheLowestDelayIsUsed) {
-    const Outcome lost{std::nullopt, WSAETIMEDOUT};
+    const Outcome lost{std::nullopt, err::timedOut};
     const struct {
         const char* name;
         std::vector<Outcome> script;
@@ -56,11 +54,12 @@ TEST(SamplesTest, TheAnswerWithTheLowestDelayIsUsed) {
     }
 }
 
-TEST(SamplesTest, NoAnswerGivesTheLastFailure) {
+TEST(SamplesTest, NoAnswerKeepsEachFailure) {
     std::vector<Sample> samples;
-    EXPECT_EQ(-1, Take({{std::nullopt, WSAETIMEDOUT}, {std::nullopt, WSAECONNRESET}}, samples));
-    EXPECT_EQ(DWORD(WSAECONNRESET), GetLastError());
-    EXPECT_EQ(DWORD(WSAETIMEDOUT), samples[0].error);
+    EXPECT_EQ(-1, Take({{std::nullopt, err::timedOut}, {std::nullopt, err::connectionReset}},
+                       samples));
+    EXPECT_EQ(err::timedOut, samples[0].error);
+    EXPECT_EQ(err::connectionReset, samples[1].error);
 }
 
 // Each request goes the interval after the one before it, so one that follows an exchange
@@ -76,7 +75,7 @@ TEST(SamplesTest, AnExchangeLongerThanTheIntervalDelaysTheNextRequestNoFurther) 
             asked.push_back(Clock::now());
             if (asked.size() == 1)
                 std::this_thread::sleep_for(milliseconds(600));
-            return TRUE;
+            return sys::Result();
         },
         samples);
     ASSERT_EQ(3u, asked.size());

@@ -24,7 +24,7 @@ TEST(StatusTextTest, Texts) {
     EXPECT_EQ(L"Time was successfully synchronised at  31. 12. 2099 23:59:10\n",
               SuccessText(Local(2099, 12, 31, 23, 59, 10)));
     EXPECT_EQ(L"Failed to retreive time from NTP server, GetLastError returned 10060\n",
-              RetrieveFailureText(WSAETIMEDOUT));
+              RetrieveFailureText(err::timedOut));
     // Printed signed, as the number is read back.
     EXPECT_EQ(L"Failed to retreive time from NTP server, GetLastError returned -1\n",
               RetrieveFailureText(0xFFFFFFFF));

@@ -1,4 +1,4 @@
-#include "platform/system_time_range.h"
+#include "platform/calendar.h"
 #include "sntp/client.h"
 #include "sync/status_text.h"
 #include "synchronise_clock_fixture.h"
@@ -8,35 +8,27 @@
 
 namespace {
 
-using Calls = std::vector<std::string>;
-
-const std::string raise = "AdjustTokenPrivileges(raise)";
-const std::string lower = "AdjustTokenPrivileges(lower)";
-
-TEST_F(SynchroniseClockTest, SetsTheClockByTheOffsetWithThePrivilegeRaisedAroundIt) {
+TEST_F(SynchroniseClockTest, SetsTheClockByTheOffset) {
     const std::wstring text = Synchronise();
     EXPECT_TRUE(IsSuccess(text)) << text;
-    EXPECT_EQ((Calls{"OpenProcessToken", "LookupPrivilegeValueW", raise, "SetSystemTime", lower,
-                     "CloseHandle"}),
-              Fake().calls);
+    EXPECT_EQ(1, Fake().clockCalls);
     ASSERT_EQ(1u, Fake().clockSets.size());
-    const SYSTEMTIME set = Fake().clockSets[0];
+    const sys::SystemTime set = Fake().clockSets[0];
     EXPECT_EQ((std::tuple{2020, 2, 14, 6, 16, 26, 500}),
               (std::tuple{set.wYear, set.wMonth, set.wDay, set.wHour, set.wMinute, set.wSecond,
                           set.wMilliseconds}));
-    EXPECT_FALSE(Fake().privilegeRaised);
 }
 
 TEST_F(SynchroniseClockTest, TheClockIsSetToTheNearestMillisecond) {
     const struct {
-        WORD ms;
-        DWORD extraTicks; // 100 ns each beyond the millisecond
-        WORD setSecond, setMs;
+        std::uint16_t ms;
+        std::uint32_t extraTicks; // 100 ns each beyond the millisecond
+        std::uint16_t setSecond, setMs;
     } cases[] = {{500, 4000, 26, 500}, {500, 6000, 26, 501}, {999, 6000, 27, 0}};
     server.reset();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extraTicks);
-        SYSTEMTIME reading = clockReading;
+        sys::SystemTime reading = clockReading;
         reading.wMilliseconds = c.ms;
         Fake().Reset();
         Fake().readings = {reading};
@@ -53,57 +45,13 @@ TEST_F(SynchroniseClockTest, TheClockIsSetToTheNearestMillisecond) {
     }
 }
 
-TEST_F(SynchroniseClockTest, EveryWayTheClockCallCanBeDenied) {
-    const struct {
-        const char* name;
-        std::function<void(FakePlatform&)> arrange;
-        Calls calls;
-        bool set;
-    } cases[] = {
-        {"no security tokens",
-         [](FakePlatform& f) { f.openTokenError = ERROR_CALL_NOT_IMPLEMENTED; },
-         {"OpenProcessToken", "SetSystemTime"},
-         true},
-        {"token refused",
-         [](FakePlatform& f) { f.openTokenError = ERROR_ACCESS_DENIED; },
-         {"OpenProcessToken"},
-         false},
-        {"privilege unknown",
-         [](FakePlatform& f) { f.lookupFails = true; },
-         {"OpenProcessToken", "LookupPrivilegeValueW", "CloseHandle"},
-         false},
-        {"raising fails",
-         [](FakePlatform& f) { f.adjustFails = true; },
-         {"OpenProcessToken", "LookupPrivilegeValueW", raise, lower, "CloseHandle"},
-         false},
-        {"privilege not permitted",
-         [](FakePlatform& f) { f.privilegePermitted = false; },
-         {"OpenProcessToken", "LookupPrivilegeValueW", raise, "SetSystemTime", lower,
-          "CloseHandle"},
-         false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Fake().Reset();
-        Fake().readings = {clockReading};
-        c.arrange(Fake());
-        const std::wstring text = Synchronise();
-        EXPECT_EQ(c.calls, Fake().calls);
-        EXPECT_EQ(c.set ? 1u : 0u, Fake().clockSets.size());
-        EXPECT_FALSE(Fake().privilegeRaised);
-        if (c.set)
-            EXPECT_TRUE(IsSuccess(text)) << text;
-        else
-            EXPECT_EQ(L"Failed to set the local time, please try to run the program with "
-                      L"Administrator privileges.\n",
-                      text);
-    }
-}
-
-TEST_F(SynchroniseClockTest, WithoutTokensTheLastErrorIsClearedBeforeTheClockCall) {
-    Fake().openTokenError = ERROR_CALL_NOT_IMPLEMENTED;
-    Synchronise();
-    EXPECT_EQ(0u, Fake().lastErrorAtClockCall);
+TEST_F(SynchroniseClockTest, WithoutTheRightTheClockStaysAndTheTextSaysSo) {
+    Fake().rightHeld = false;
+    EXPECT_EQ(L"Failed to set the local time, please try to run the program with Administrator "
+              L"privileges.\n",
+              Synchronise());
+    EXPECT_EQ(1, Fake().clockCalls);
+    EXPECT_TRUE(Fake().clockSets.empty());
 }
 
 TEST_F(SynchroniseClockTest, FailedQueryReportsTheErrorAndLeavesTheClockAlone) {
@@ -111,7 +59,7 @@ TEST_F(SynchroniseClockTest, FailedQueryReportsTheErrorAndLeavesTheClockAlone) {
     if (!RunningUnderWine()) { // Wine reports the closed port as a time-out, 10060
         EXPECT_EQ(L"Failed to retreive time from NTP server, GetLastError returned 10054\n",
                   Synchronise(L"127.0.1.21"));
-        EXPECT_TRUE(Fake().calls.empty());
+        EXPECT_EQ(0, Fake().clockCalls);
     }
 
     ScriptedServer spoofer("127.0.1.22", [](const Datagram& request) {
@@ -121,11 +69,11 @@ TEST_F(SynchroniseClockTest, FailedQueryReportsTheErrorAndLeavesTheClockAlone) {
     });
     EXPECT_EQ(L"Failed to retreive time from NTP server, GetLastError returned 13\n",
               Synchronise(L"127.0.1.22"));
-    EXPECT_TRUE(Fake().calls.empty());
+    EXPECT_EQ(0, Fake().clockCalls);
 }
 
 // A server whose clock is 10 s ahead of the stand-in clock's first reading.
-ScriptedServer::Script TenSecondsAheadOf(const SYSTEMTIME& reading) {
+ScriptedServer::Script TenSecondsAheadOf(const sys::SystemTime& reading) {
     const CSNTPTimestamp ahead = CSNTPTimestamp::FromSystemTime(reading).AddSeconds(10);
     return [ahead](const Datagram& request) { return ServerReply(request, ahead, ahead); };
 }
@@ -138,7 +86,7 @@ TEST_F(SynchroniseClockTest, AWrappedCountNeverSetsADateBefore2036) {
                                        TenSecondsAheadOf(Fake().readings[0]));
     Synchronise();
     ASSERT_EQ(1u, Fake().clockSets.size());
-    const SYSTEMTIME set = Fake().clockSets[0];
+    const sys::SystemTime set = Fake().clockSets[0];
     EXPECT_EQ((std::tuple{2036, 2, 7, 6, 28, 30}),
               (std::tuple{set.wYear, set.wMonth, set.wDay, set.wHour, set.wMinute, set.wSecond}));
 
@@ -155,8 +103,8 @@ TEST_F(SynchroniseClockTest, AWrappedCountNeverSetsADateBefore2036) {
 
 TEST_F(SynchroniseClockTest, TheMoveOfAClockFarFromTheServerIsWhatASynchronisationDoes) {
     // More than 68 years apart: the measured offset is the move modulo 2^32 s.
-    const SYSTEMTIME ours{2100, 1, 5, 1, 0, 0, 0, 0};
-    const SYSTEMTIME theirs{2026, 12, 2, 15, 12, 0, 0, 0};
+    const sys::SystemTime ours{2100, 1, 5, 1, 0, 0, 0, 0};
+    const sys::SystemTime theirs{2026, 12, 2, 15, 12, 0, 0, 0};
     server.reset();
     Fake().readings = {ours};
     ScriptedServer there("127.0.1.26", [&theirs](const Datagram& request) {
@@ -170,12 +118,12 @@ TEST_F(SynchroniseClockTest, TheMoveOfAClockFarFromTheServerIsWhatASynchronisati
 
     Synchronise(L"127.0.1.26");
     ASSERT_EQ(1u, Fake().clockSets.size());
-    const SYSTEMTIME set = Fake().clockSets[0];
+    const sys::SystemTime set = Fake().clockSets[0];
     EXPECT_EQ((std::tuple{2026, 12, 15, 12, 0, 0}),
               (std::tuple{set.wYear, set.wMonth, set.wDay, set.wHour, set.wMinute, set.wSecond}));
 }
 
-std::int64_t UnixMilliseconds(const SYSTEMTIME& t) {
+std::int64_t UnixMilliseconds(const sys::SystemTime& t) {
     return SecondsSinceUnixEpoch(t) * 1000 + t.wMilliseconds;
 }
 
@@ -197,18 +145,18 @@ TEST_F(SynchroniseClockTest, AForgerWhoKnowsOurClockNeverMovesTheClock) {
                   Synchronise(L"127.0.1.23"));
     }
     EXPECT_EQ(20u, forger.Requests().size());
-    EXPECT_TRUE(Fake().calls.empty());
+    EXPECT_EQ(0, Fake().clockCalls);
 }
 
 // 2036-02-07 06:28 UTC, a Thursday, at the given second and millisecond: era 0 ends at 16.000.
-SYSTEMTIME AtRollover(WORD second, WORD ms) {
-    return SYSTEMTIME{2036, 2, 4, 7, 6, 28, second, ms};
+sys::SystemTime AtRollover(std::uint16_t second, std::uint16_t ms) {
+    return sys::SystemTime{2036, 2, 4, 7, 6, 28, second, ms};
 }
 
 TEST_F(SynchroniseClockTest, AnExchangeAcrossTheEraRolloverMeasuresTheTrueOffset) {
     const struct {
         const char* name;
-        SYSTEMTIME sent, arrived; // our clock's readings
+        sys::SystemTime sent, arrived; // our clock's readings
         double ahead;             // the server's clock ahead of ours
     } cases[] = {
         {"request in flight across it", AtRollover(15, 800), AtRollover(16, 400), 0.0},

@@ -1,12 +1,12 @@
 #include "chrony_server.h"
-#include "platform/system_time_range.h"
+#include "platform/calendar.h"
 #include "synchronise_clock_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::int64_t UnixMilliseconds(const SYSTEMTIME& t) {
+std::int64_t UnixMilliseconds(const sys::SystemTime& t) {
     return SecondsSinceUnixEpoch(t) * 1000 + t.wMilliseconds;
 }
 

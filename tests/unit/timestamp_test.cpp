@@ -6,7 +6,7 @@
 namespace {
 
 struct Instant {
-    SYSTEMTIME time;
+    sys::SystemTime time;
     std::uint32_t seconds;
     std::uint32_t fraction;
 };
@@ -23,7 +23,7 @@ const Instant instants[] = {
     {{1968, 1, 6, 20, 3, 14, 7, 0}, 2147483647u, 0},
 };
 
-void ExpectSameTime(const SYSTEMTIME& expected, const SYSTEMTIME& actual) {
+void ExpectSameTime(const sys::SystemTime& expected, const sys::SystemTime& actual) {
     EXPECT_EQ(expected.wYear, actual.wYear);
     EXPECT_EQ(expected.wMonth, actual.wMonth);
     EXPECT_EQ(expected.wDayOfWeek, actual.wDayOfWeek);
@@ -34,7 +34,7 @@ void ExpectSameTime(const SYSTEMTIME& expected, const SYSTEMTIME& actual) {
     EXPECT_EQ(expected.wMilliseconds, actual.wMilliseconds);
 }
 
-CSNTPTimestamp NowAt(const SYSTEMTIME& time) {
+CSNTPTimestamp NowAt(const sys::SystemTime& time) {
     Fake().Reset();
     Fake().readings = {time};
     return CSNTPTimestamp::Now();
@@ -62,7 +62,7 @@ TEST_F(TimestampTest, EraZeroWrapsAfter2036AndSecondsAreUnsigned) {
 }
 
 TEST_F(TimestampTest, EveryMillisecondSurvivesTheRoundTrip) {
-    for (WORD ms = 0; ms < 1000; ++ms) {
+    for (std::uint16_t ms = 0; ms < 1000; ++ms) {
         const CSNTPTimestamp now = NowAt({2020, 2, 5, 14, 6, 16, 16, ms});
         ASSERT_EQ(ms, now.ToSystemTime().wMilliseconds);
     }
@@ -83,7 +83,7 @@ TEST_F(TimestampTest, FractionsRoundToMillisecondsAndTheTopOnesCarry) {
 TEST_F(TimestampTest, ClockRecordReadsLowCountsAsTheNextEra) {
     const struct {
         std::uint32_t seconds;
-        SYSTEMTIME expected;
+        sys::SystemTime expected;
     } cases[] = {
         {0, {2036, 2, 4, 7, 6, 28, 16, 0}},
         {10, {2036, 2, 4, 7, 6, 28, 26, 0}},
