@@ -1,13 +1,13 @@
-#include "platform/system_calls.h"
+#include "platform/system.h"
+#include "windows_api.h"
 
 namespace sys {
 
-void GetSystemTimePreciseAsFileTime(FILETIME* time) {
-    ::GetSystemTimePreciseAsFileTime(time);
-}
-
-BOOL SetSystemTime(const SYSTEMTIME* time) {
-    return ::SetSystemTime(time);
+Ticks ReadClock() {
+    // FILETIME counts the same 100 ns ticks since 1601 in UTC.
+    FILETIME now{};
+    ::GetSystemTimePreciseAsFileTime(&now);
+    return Ticks(now.dwHighDateTime) << 32 | now.dwLowDateTime;
 }
 
 } // namespace sys

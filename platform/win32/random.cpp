@@ -1,18 +1,23 @@
-#include "platform/system_calls.h"
+#include "platform/system.h"
+#include "windows_api.h"
 
+#include <algorithm>
 #include <bcrypt.h>
 
 namespace sys {
 
-BOOL FillRandom(void* buffer, DWORD size) {
-    // The system's preferred generator, seeded by the kernel; no algorithm handle to open.
-    const NTSTATUS status = ::BCryptGenRandom(nullptr, static_cast<PUCHAR>(buffer), size,
-                                              BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-    if (status < 0) {
-        SetLastError(ERROR_GEN_FAILURE);
-        return FALSE;
+Result FillRandom(void* buffer, std::size_t size) {
+    auto* bytes = static_cast<PUCHAR>(buffer);
+    // The call takes a 32-bit count: a larger buffer is filled in parts.
+    while (size > 0) {
+        const ULONG part = ULONG(std::min<std::size_t>(size, 0xFFFFFFFF));
+        // The system's preferred generator, seeded by the kernel; no algorithm handle to open.
+        if (::BCryptGenRandom(nullptr, bytes, part, BCRYPT_USE_SYSTEM_PREFERRED_RNG) < 0)
+            return err::genFailure;
+        bytes += part;
+        size -= part;
     }
-    return TRUE;
+    return {};
 }
 
 } // namespace sys

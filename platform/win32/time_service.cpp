@@ -1,5 +1,5 @@
 #include "platform/time_service.h"
-#include "platform.h"
+#include "windows_api.h"
 
 bool ClockKeptByTimeService() {
     // The time service disciplines the clock through a time adjustment; without one the system

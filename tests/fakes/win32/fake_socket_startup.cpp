@@ -1,22 +1,25 @@
 #include "fake_socket_startup.h"
 
+#include "windows_api.h"
+
 FakeSocketStartup& FakeStartup() {
     static FakeSocketStartup startup;
     return startup;
 }
 
-namespace winsock {
+namespace sys {
 
-// Winsock counts its starts for the whole process: a failure is reported without starting
-// it, and a success starts the real library with the version the stand-in reports.
-int WSAStartup(WORD, WSADATA* data) {
-    const FakeSocketStartup& f = FakeStartup();
-    if (f.result != 0)
-        return f.result;
-    const int result = ::WSAStartup(MAKEWORD(2, 2), data);
-    data->wVersion = f.version;
-    data->wHighVersion = f.version;
-    return result;
+// Winsock counts its starts for the whole process: a failure is reported without starting it,
+// and otherwise the real library starts, whatever version the stand-in reports, so that the
+// sockets the test goes on to make work.
+NetworkStart StartNetwork() {
+    const NetworkStart scripted = FakeStartup().result;
+    if (scripted == NetworkStart::failed)
+        return scripted;
+    WSADATA data{};
+    if (::WSAStartup(MAKEWORD(2, 2), &data) != 0)
+        return NetworkStart::failed;
+    return scripted;
 }
 
-} // namespace winsock
+} // namespace sys

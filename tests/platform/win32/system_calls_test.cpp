@@ -1,7 +1,8 @@
-// The Windows binding of the clock, privilege and random calls, on the real system calls.
-// Nothing here can move the clock: the one clock call made is given a date that does not
+// The Windows layer's clock, privilege, random source and network start on the real system
+// calls. Nothing here can move the clock: the one clock call is given a date that does not
 // exist, and the tests run without CAP_SYS_TIME under Wine.
-#include "platform/system_calls.h"
+#include "platform/system.h"
+#include "windows_api.h"
 
 #include <ctime>
 #include <gtest/gtest.h>
@@ -9,6 +10,14 @@
 #include <vector>
 
 namespace {
+
+constexpr sys::Ticks ticksPerSecond = 10000000;
+
+// Seconds since 1970 of a clock reading.
+double UnixSeconds(sys::Ticks ticks) {
+    constexpr double from1601To1970 = 11644473600.0;
+    return double(ticks) / double(ticksPerSecond) - from1601To1970;
+}
 
 // Whether the process token holds the system-time privilege switched on.
 bool ClockPrivilegeEnabled() {
@@ -30,34 +39,39 @@ bool ClockPrivilegeEnabled() {
     return false;
 }
 
-void SetClockPrivilege(bool enabled) {
+void RaiseClockPrivilege() {
     HANDLE token = nullptr;
-    ASSERT_TRUE(sys::OpenProcessToken(sys::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token));
-    TOKEN_PRIVILEGES privileges{1, {{{0, 0}, enabled ? DWORD(SE_PRIVILEGE_ENABLED) : 0}}};
+    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token));
+    TOKEN_PRIVILEGES privileges{1, {{{0, 0}, SE_PRIVILEGE_ENABLED}}};
     ASSERT_TRUE(
-        sys::LookupPrivilegeValueW(nullptr, SE_SYSTEMTIME_NAME, &privileges.Privileges[0].Luid));
-    EXPECT_TRUE(sys::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr));
-    EXPECT_TRUE(sys::CloseHandle(token));
+        ::LookupPrivilegeValueW(nullptr, SE_SYSTEMTIME_NAME, &privileges.Privileges[0].Luid));
+    EXPECT_TRUE(::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr));
+    EXPECT_TRUE(::CloseHandle(token));
 }
 
-TEST(SystemCallsTest, LoweringTheClockPrivilegeSwitchesItOff) {
-    SetClockPrivilege(true);
+TEST(SystemCallsTest, LoweringTheClockRightSwitchesItOff) {
+    RaiseClockPrivilege();
     if (!ClockPrivilegeEnabled())
         GTEST_SKIP() << "this account does not hold the system-time privilege";
-    sys::LowerClockPrivilege();
+    sys::LowerClockRight();
     EXPECT_FALSE(ClockPrivilegeEnabled());
 }
 
-TEST(SystemCallsTest, TheClockReadsUtcAndRefusesADateThatDoesNotExist) {
-    FILETIME now{};
-    sys::GetSystemTimePreciseAsFileTime(&now);
-    const std::uint64_t ticks = std::uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime;
-    const std::int64_t unixSeconds = std::int64_t(ticks / 10000000) - 11644473600;
-    EXPECT_NEAR(double(std::time(nullptr)), double(unixSeconds), 2.0);
+TEST(SystemCallsTest, TheClockReadsUtcInTicks) {
+    const sys::Ticks first = sys::ReadClock();
+    EXPECT_NEAR(double(std::time(nullptr)), UnixSeconds(first), 2.0);
+    EXPECT_GE(sys::ReadClock(), first);
+}
 
-    const SYSTEMTIME february30{2021, 2, 0, 30, 12, 0, 0, 0};
-    EXPECT_FALSE(sys::SetSystemTime(&february30));
-    EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
+TEST(SystemCallsTest, ADateThatDoesNotExistIsRefusedAndTheRightLoweredAgain) {
+    const sys::Ticks before = sys::ReadClock();
+    const sys::SystemTime february30{2021, 2, 0, 30, 12, 0, 0, 0};
+    EXPECT_EQ(err::invalidParameter, sys::SetClock(february30).error());
+    const sys::Ticks after = sys::ReadClock();
+    EXPECT_GE(after, before);
+    EXPECT_LT(after - before, 2 * ticksPerSecond);
+    EXPECT_NEAR(double(std::time(nullptr)), UnixSeconds(after), 2.0);
+    EXPECT_FALSE(ClockPrivilegeEnabled());
 }
 
 TEST(SystemCallsTest, RandomBitsDiffer) {
@@ -68,6 +82,17 @@ TEST(SystemCallsTest, RandomBitsDiffer) {
         seen.insert(value);
     }
     EXPECT_EQ(16u, seen.size());
+}
+
+TEST(SystemCallsTest, TheNetworkStartsAtVersion2_2) {
+    // Before the start Winsock makes no socket, after it does.
+    sys::Socket socket = sys::noSocket;
+    EXPECT_EQ(err::notInitialised, sys::OpenUdp(htonl(INADDR_LOOPBACK), 123, socket).error());
+    ASSERT_EQ(sys::NetworkStart::started, sys::StartNetwork());
+    EXPECT_TRUE(sys::OpenUdp(htonl(INADDR_LOOPBACK), 123, socket));
+    EXPECT_NE(sys::noSocket, socket);
+    sys::CloseSocket(socket);
+    ::WSACleanup();
 }
 
 } // namespace

@@ -1,0 +1,69 @@
+#include "platform/system.h"
+#include "winsock_socket.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace sys {
+namespace {
+
+// The name in the thread's code page. Nothing may stand in for a character the code page
+// lacks: a best-fit look-alike or a default character could name another host.
+Result ToThreadCodePage(const std::wstring& host, std::vector<char>& name) {
+    // Room for the longest encoding of each UTF-16 unit (three bytes in a UTF-8 code page, up
+    // to the locale's longest here), and the terminating null.
+    name.assign(std::max<std::size_t>(MB_CUR_MAX, 3) * host.size() + 2, '\0');
+    const int wideLength = static_cast<int>(host.size());
+    const int room = static_cast<int>(name.size()) - 1;
+    BOOL usedDefault = FALSE;
+    int length = ::WideCharToMultiByte(CP_THREAD_ACP, WC_NO_BEST_FIT_CHARS, host.c_str(),
+                                       wideLength, name.data(), room, nullptr, &usedDefault);
+    const DWORD error = ::GetLastError();
+    if (length == 0 && (error == ERROR_INVALID_FLAGS || error == ERROR_INVALID_PARAMETER)) {
+        // A UTF-8 code page takes neither. It holds every character, but not an unpaired
+        // surrogate, which it would replace with U+FFFD unless told to fail.
+        length = ::WideCharToMultiByte(CP_THREAD_ACP, WC_ERR_INVALID_CHARS, host.c_str(),
+                                       wideLength, name.data(), room, nullptr, nullptr);
+    }
+    if (length == 0)
+        return Error(::GetLastError());
+    if (usedDefault)
+        return err::noUnicodeTranslation;
+    return {};
+}
+
+} // namespace
+
+bool ReadDottedIPv4(const std::wstring& host, std::uint32_t& address) {
+    // A dotted address is ASCII: any other character (or a null, where inet_addr would stop)
+    // makes it some other text.
+    if (!std::all_of(host.begin(), host.end(), [](wchar_t c) { return c > 0 && c < 0x80; }))
+        return false;
+    const std::string text(host.begin(), host.end());
+    const std::uint32_t read = ::inet_addr(text.c_str());
+    if (read == INADDR_NONE)
+        return false;
+    address = read;
+    return true;
+}
+
+Result LookUpIPv4(const std::wstring& host, std::uint32_t& address) {
+    std::vector<char> name;
+    if (const Result converted = ToThreadCodePage(host, name); !converted)
+        return converted;
+    if (const std::uint32_t dotted = ::inet_addr(name.data()); dotted != INADDR_NONE) {
+        address = dotted;
+        return {};
+    }
+    const hostent* entry = ::gethostbyname(name.data());
+    if (entry == nullptr)
+        return LastSocketError();
+    if (entry->h_addr_list[0] == nullptr)
+        return err::noData;
+    std::memcpy(&address, entry->h_addr_list[0], sizeof address);
+    return {};
+}
+
+} // namespace sys
