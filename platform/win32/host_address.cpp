@@ -9,6 +9,11 @@
 namespace sys {
 namespace {
 
+// A failure that left no number must still read as one: the address would be taken otherwise.
+Error Failure(Error error, Error otherwise) {
+    return error != err::none ? error : otherwise;
+}
+
 // The name in the thread's code page. Nothing may stand in for a character the code page
 // lacks: a best-fit look-alike or a default character could name another host.
 Result ToThreadCodePage(const std::wstring& host, std::vector<char>& name) {
@@ -28,7 +33,7 @@ Result ToThreadCodePage(const std::wstring& host, std::vector<char>& name) {
                                        wideLength, name.data(), room, nullptr, nullptr);
     }
     if (length == 0)
-        return Error(::GetLastError());
+        return Failure(::GetLastError(), err::noUnicodeTranslation);
     if (usedDefault)
         return err::noUnicodeTranslation;
     return {};
@@ -59,7 +64,7 @@ Result LookUpIPv4(const std::wstring& host, std::uint32_t& address) {
     }
     const hostent* entry = ::gethostbyname(name.data());
     if (entry == nullptr)
-        return LastSocketError();
+        return Failure(LastSocketError(), err::hostNotFound);
     if (entry->h_addr_list[0] == nullptr)
         return err::noData;
     std::memcpy(&address, entry->h_addr_list[0], sizeof address);

@@ -96,7 +96,7 @@ BOOL WINAPI Close(HANDLE handle) {
 
 constexpr sys::TokenCalls scripted{OpenToken, LookUp, Adjust, SetClockTo, Close};
 
-TEST(ClockPrivilegeTest, EveryPathOfTheTokenAndClockCalls) {
+TEST(SetClockSequenceTest, EveryPathOfTheTokenAndClockCalls) {
     const Calls whole{
         "OpenProcessToken", "LookupPrivilegeValueW", "raise", "SetSystemTime", "lower",
         "CloseHandle"};
@@ -149,7 +149,7 @@ TEST(ClockPrivilegeTest, EveryPathOfTheTokenAndClockCalls) {
     script = nullptr;
 }
 
-TEST(ClockPrivilegeTest, WithoutTokensTheLastErrorIsClearedBeforeTheClockCall) {
+TEST(SetClockSequenceTest, WithoutTokensTheLastErrorIsClearedBeforeTheClockCall) {
     Script s{.openError = ERROR_CALL_NOT_IMPLEMENTED};
     script = &s;
     EXPECT_TRUE(sys::SetClockBy(scripted, record));
