@@ -59,9 +59,15 @@ add_test(NAME ProgramFile.ChronexSyncIsAConsoleProgramOnSystemDlls
 # Chronex.exe's kind, resources and manifest, and the installer.
 include(windows_program.cmake)
 
-# The Windows binding of the clock, privilege and random calls, on the real system calls.
-add_executable(system_calls_tests platform/win32/system_calls_test.cpp)
-target_link_libraries(system_calls_tests PRIVATE chronex_test_support chronex_system_calls)
+# The Windows side of the seam on the real system calls, and the clock call's privilege
+# sequence on scripted ones.
+add_executable(system_calls_tests
+    platform/win32/system_calls_test.cpp
+    platform/win32/clock_privilege_test.cpp
+    platform/win32/network_test.cpp
+)
+target_link_libraries(system_calls_tests PRIVATE
+    chronex_test_support chronex_socket_startup chronex_system_calls)
 target_link_options(system_calls_tests PRIVATE -static)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set_property(TARGET system_calls_tests

@@ -35,6 +35,22 @@ Result Send(Socket socket, std::span<const std::uint8_t> bytes) {
     return {};
 }
 
+Result Receive(Socket socket, std::span<std::uint8_t> buffer, std::size_t& received) {
+    received = 0;
+    const int length = int(std::min<std::size_t>(buffer.size(), INT_MAX));
+    const int taken = ::recv(Native(socket), reinterpret_cast<char*>(buffer.data()), length, 0);
+    if (taken != SOCKET_ERROR) {
+        received = std::size_t(taken);
+        return {};
+    }
+    const Error error = LastSocketError();
+    if (error != err::messageSize)
+        return error;
+    // A longer datagram: the buffer holds its first bytes, and the rest is dropped.
+    received = std::size_t(length);
+    return {};
+}
+
 bool WaitReady(Socket socket, bool write, Deadline deadline) {
     const SOCKET s = Native(socket);
     fd_set ready;

@@ -3,7 +3,7 @@
 // chronyd serving NTS for three operators of their own on the Linux side (tests/wine/with-chronyd
 // --operator), the witnesses named by the tests' stand-in for the public servers.
 #include "dialog_fixture.h"
-#include "platform/system_time_range.h"
+#include "platform/calendar.h"
 #include "sync/status_text.h"
 
 #include <ctime>

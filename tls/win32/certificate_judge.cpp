@@ -7,6 +7,7 @@
 #include "tls/certificate_judge.h"
 
 #include "tls/pem_certificates.h"
+#include "windows_api.h"
 
 #include <algorithm>
 #include <cstring>
@@ -200,7 +201,7 @@ bool NamesAddress(PCCERT_CONTEXT server, const std::string& dotted) {
 
 } // namespace
 
-DWORD JudgeServerCertificate(const ServerCertificate& certificate, std::time_t at) {
+sys::Error JudgeServerCertificate(const ServerCertificate& certificate, std::time_t at) {
     std::vector<Der> anchors;
     if (certificate.chain.empty() || (!certificate.extraTrustFile.empty() &&
                                       !ReadPemCertificateFile(certificate.extraTrustFile, anchors)))

@@ -2,7 +2,7 @@
 // own, plus the few that belong to the class library rather than to the system.
 #pragma once
 
-#include "platform.h"
+#include "windows_api.h"
 
 #include <commctrl.h>
 

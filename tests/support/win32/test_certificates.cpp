@@ -2,7 +2,7 @@
 // cannot run the script that makes them.
 #include "test_certificates.h"
 
-#include "platform.h"
+#include "windows_api.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "wine.h"
-#include "platform.h"
+#include "windows_api.h"
 
 bool RunningUnderWine() {
     // Wine's ntdll exports its version; Windows' does not.
