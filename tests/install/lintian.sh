@@ -29,11 +29,14 @@ bad=$(grep -E ': (unused-override|mismatched-override|malformed-override) ' <<<"
 [ -z "$bad" ] || fail "the lintian overrides do not fit the package: $bad"
 overridden=$(grep '^O: ' <<<"$report" |
     sed -E 's/^O: chronex: ([a-z-]+) .*\[([^]:]*)(:[0-9]+)?\]$/\1 \2/' | sort -u)
-expected=$(for p in Chronex chronex-sync; do
-    echo "executable-is-not-world-readable usr/bin/$p"
-    echo "non-standard-executable-perm usr/bin/$p"
-    echo "typo-in-manual-page usr/share/man/man1/$p.1.gz"
-done | sort)
+expected=$({
+    for p in Chronex chronex-sync; do
+        echo "executable-is-not-world-readable usr/bin/$p"
+        echo "non-standard-executable-perm usr/bin/$p"
+        echo "typo-in-manual-page usr/share/man/man1/$p.1.gz"
+    done
+    echo "hardening-no-fortify-functions usr/$nts_module"
+} | sort)
 [ "$overridden" = "$expected" ] || fail "overridden: '$overridden', expected: '$expected'"
 
 dpkg-deb -x "$deb" "$tmp/root"

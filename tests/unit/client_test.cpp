@@ -124,11 +124,9 @@ TEST_F(ClientTest, RandomDatagramsAreRefusedAndHarmless) {
     }
 }
 
-TEST_F(ClientTest, EmptyDatagramFailsWithoutSettingTheError) {
-    if (RunningUnderWine())
-        GTEST_SKIP() << "Wine's recv of an empty datagram sets the last error to 0";
+TEST_F(ClientTest, AnEmptyDatagramIsRefused) {
     ScriptedServer server("127.0.1.5", [](const Datagram&) { return Datagram{}; });
-    EXPECT_EQ(4242u, Query(L"127.0.1.5").error());
+    EXPECT_EQ(replyRefusedError, Query(L"127.0.1.5").error());
 }
 
 TEST_F(ClientTest, SilentServerTimesOutAfterFiveSeconds) {
