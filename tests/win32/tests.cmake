@@ -57,7 +57,7 @@ add_test(NAME ProgramFile.ChronexSyncIsAConsoleProgramOnSystemDlls
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pe/check-program $<TARGET_FILE:chronex-sync>
             ${CHRONEX_PE_FORMAT} console)
 # Chronex.exe's kind, resources and manifest, and the installer.
-include(windows_program.cmake)
+include(win32/program.cmake)
 
 # The Windows side of the seam on the real system calls, and the clock call's privilege
 # sequence on scripted ones.
@@ -80,18 +80,18 @@ endif()
 # (tests/support/with-display), with chronyd serving NTP and NTS on one loopback address, and
 # NTS on three more for operators of their own.
 add_executable(dialog_tests
-    dialog_win32/dialog_test_main.cpp
-    dialog_win32/dialog_fixture.cpp
-    dialog_win32/start_test.cpp
-    dialog_win32/server_field_test.cpp
-    dialog_win32/synchronise_test.cpp
-    dialog_win32/busy_pointer_test.cpp
-    dialog_win32/hourly_test.cpp
-    dialog_win32/system_menu_test.cpp
-    dialog_win32/minimised_window_test.cpp
-    dialog_win32/dialog_run_test.cpp
-    dialog_win32/nts_box_test.cpp
-    dialog_win32/far_clock_test.cpp
+    win32/dialog/dialog_test_main.cpp
+    win32/dialog/dialog_fixture.cpp
+    win32/dialog/start_test.cpp
+    win32/dialog/server_field_test.cpp
+    win32/dialog/synchronise_test.cpp
+    win32/dialog/busy_pointer_test.cpp
+    win32/dialog/hourly_test.cpp
+    win32/dialog/system_menu_test.cpp
+    win32/dialog/minimised_window_test.cpp
+    win32/dialog/dialog_run_test.cpp
+    win32/dialog/nts_box_test.cpp
+    win32/dialog/far_clock_test.cpp
     fakes/win32/fake_socket_startup.cpp
 )
 target_link_libraries(dialog_tests PRIVATE

@@ -1,19 +1,19 @@
 # The Windows installers, made in each Windows build tree as part of the default build and
 # named by processor: Chronex-<version>-x64-setup.exe and Chronex-<version>-x64.msi in the
 # 64-bit build, -x86 in the 32-bit one. Debian's NSIS makes the setup program from
-# res/windows/installer.nsi, and wixl (msitools) the Windows Installer package from
-# res/windows/chronex.wxs.
+# res/win32/installer.nsi, and wixl (msitools) the Windows Installer package from
+# res/win32/chronex.wxs.
 find_program(CHRONEX_MAKENSIS makensis REQUIRED)
 find_program(CHRONEX_WIXL wixl REQUIRED)
 find_program(CHRONEX_RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(CHRONEX_PNGTOPNM pngtopnm REQUIRED)
 find_program(CHRONEX_PPMTOBMP ppmtobmp REQUIRED)
 
-set(CHRONEX_WINDOWS_RES ${CMAKE_CURRENT_LIST_DIR}/../res/windows)
+set(CHRONEX_WINDOWS_RES ${CMAKE_CURRENT_LIST_DIR}/../../res/win32)
 cmake_path(NORMAL_PATH CHRONEX_WINDOWS_RES)
 
 # Makes PICTURE, the 164 x 314 24-bit bitmap that Modern UI shows on the welcome and finish
-# pages, from res/windows/installer-picture.svg, which shows res/chronex.svg: librsvg reads
+# pages, from res/win32/installer-picture.svg, which shows res/chronex.svg: librsvg reads
 # the icon only from the picture's own folder, so both are copied there.
 function(chronex_add_setup_picture picture)
     cmake_path(GET picture PARENT_PATH dir)
@@ -47,7 +47,7 @@ function(chronex_add_installer gui_target cli_target)
     set(name Chronex-${PROJECT_VERSION}-${arch})
     set(setup ${CMAKE_BINARY_DIR}/${name}-setup.exe)
     set(msi ${CMAKE_BINARY_DIR}/${name}.msi)
-    # Made with Chronex.exe's resources (cmake/windows_resources.cmake).
+    # Made with Chronex.exe's resources (cmake/win32/resources.cmake).
     set(icon ${CMAKE_BINARY_DIR}/generated/windows/chronex.ico)
     set(picture ${CMAKE_BINARY_DIR}/generated/windows/installer-picture.bmp)
     chronex_add_setup_picture(${picture})

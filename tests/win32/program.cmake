@@ -1,9 +1,9 @@
 # Chronex.exe as it ships, and its installers. Included from windows.cmake once the targets
-# Chronex and chronex-sync exist (and chronex_installer, from cmake/windows_installer.cmake),
+# Chronex and chronex-sync exist (and chronex_installer, from cmake/win32/installer.cmake),
 # with CHRONEX_PE_FORMAT set to pe32 or pe32+.
 
 add_test(NAME ProgramFile.ChronexIsAGuiProgramOnSystemDlls
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/pe/check-program $<TARGET_FILE:Chronex>
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pe/check-program $<TARGET_FILE:Chronex>
             ${CHRONEX_PE_FORMAT} gui)
 
 # Manifest, version record, string table and icon, read back from the program file.
@@ -12,15 +12,15 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 else()
     set(CHRONEX_MANIFEST_ARCHITECTURE x86)
 endif()
-cmake_path(SET CHRONEX_ICON_PIXELS NORMALIZE ${CMAKE_CURRENT_LIST_DIR}/../res/chronex.rgba)
+cmake_path(SET CHRONEX_ICON_PIXELS NORMALIZE ${CMAKE_CURRENT_SOURCE_DIR}/../res/chronex.rgba)
 add_test(NAME ProgramFile.ChronexResources
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/pe/check-resources $<TARGET_FILE:Chronex>
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pe/check-resources $<TARGET_FILE:Chronex>
             ${PROJECT_VERSION} ${CHRONEX_MANIFEST_ARCHITECTURE} ${CHRONEX_ICON_PIXELS})
 
 set(CHRONEX_SETUP_PROGRAM $<TARGET_PROPERTY:chronex_installer,CHRONEX_SETUP_PROGRAM>)
 set(CHRONEX_MSI_PACKAGE $<TARGET_PROPERTY:chronex_installer,CHRONEX_MSI_PACKAGE>)
 set(CHRONEX_SETUP_PICTURE $<TARGET_PROPERTY:chronex_installer,CHRONEX_SETUP_PICTURE>)
-cmake_path(SET CHRONEX_WXS NORMALIZE ${CMAKE_CURRENT_LIST_DIR}/../res/windows/chronex.wxs)
+cmake_path(SET CHRONEX_WXS NORMALIZE ${CMAKE_CURRENT_SOURCE_DIR}/../res/win32/chronex.wxs)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(CHRONEX_INSTALLER_ARCH x64)
 else()
@@ -29,7 +29,7 @@ endif()
 # Both installers as files: processor, icon, picture and programs inside, package tables. The
 # only check of the x86 ones, which cannot run here.
 add_test(NAME Installer.FilesHoldTheProgramsOfTheirProcessor
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/installer/check-installer-files
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/installer/check-installer-files
             ${CHRONEX_SETUP_PROGRAM} ${CHRONEX_MSI_PACKAGE} $<TARGET_FILE:Chronex>
             $<TARGET_FILE:chronex-sync> ${CHRONEX_INSTALLER_ARCH} ${CHRONEX_WXS}
             ${CMAKE_BINARY_DIR}/generated/windows/chronex.ico ${CHRONEX_SETUP_PICTURE})
@@ -39,17 +39,17 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     # prefix, which they leave as they found it. The first start may create the prefix (about
     # 40 s).
     add_test(NAME Installer.InstallsAndUninstallsUnderWine
-        COMMAND ${CMAKE_CURRENT_LIST_DIR}/installer/install_uninstall.sh
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/installer/install_uninstall.sh
                 ${CHRONEX_SETUP_PROGRAM} $<TARGET_FILE:Chronex> $<TARGET_FILE:chronex-sync>
                 ${CMAKE_BINARY_DIR}/generated/windows/chronex.ico)
     add_test(NAME Installer.MsiInstallsAndUninstallsUnderWine
-        COMMAND ${CMAKE_CURRENT_LIST_DIR}/installer/msi_install_uninstall.sh
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/installer/msi_install_uninstall.sh
                 ${CHRONEX_MSI_PACKAGE} $<TARGET_FILE:Chronex> $<TARGET_FILE:chronex-sync>)
     # The setup program's pages, gone through as a user does, on an X server of its own.
     add_executable(setup_pages installer/setup_pages.cpp installer/shown_picture.cpp)
     target_link_options(setup_pages PRIVATE -static)
     add_test(NAME Installer.SetupPagesUnderWine
-        COMMAND ${CMAKE_CURRENT_LIST_DIR}/installer/setup_pages.sh
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/installer/setup_pages.sh
                 ${CHRONEX_SETUP_PROGRAM} $<TARGET_FILE:setup_pages> ${PROJECT_VERSION}
                 ${CHRONEX_SETUP_PICTURE})
     set_tests_properties(Installer.InstallsAndUninstallsUnderWine
@@ -58,5 +58,5 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 else()
     # What only the 32-bit build would show: a callback cast to another calling convention.
     add_test(NAME Build.NoCastsToCallbackTypes
-        COMMAND ${CMAKE_CURRENT_LIST_DIR}/windows/check-callbacks ${PROJECT_SOURCE_DIR})
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/win32/check-callbacks ${PROJECT_SOURCE_DIR})
 endif()

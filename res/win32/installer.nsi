@@ -1,4 +1,4 @@
-; The Windows setup program of Chronex, built by makensis through cmake/windows_installer.cmake,
+; The Windows setup program of Chronex, built by makensis through cmake/win32/installer.cmake,
 ; which defines VERSION, GUI_PROGRAM and CLI_PROGRAM (the programs' paths), ICON, PICTURE (the
 ; welcome and finish pages' 164 x 314 bitmap), LICENSE, OUTFILE and, in the 64-bit build, AMD64.
 ; Silent use: setup.exe /S [/D=FOLDER]; it fails with status 2, installing nothing, while

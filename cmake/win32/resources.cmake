@@ -5,7 +5,7 @@ enable_language(RC)
 find_program(CHRONEX_ICOTOOL icotool REQUIRED)
 find_program(CHRONEX_RSVG_CONVERT rsvg-convert REQUIRED)
 
-set(CHRONEX_RES_DIR ${CMAKE_CURRENT_LIST_DIR}/../res)
+set(CHRONEX_RES_DIR ${CMAKE_CURRENT_LIST_DIR}/../../res)
 cmake_path(NORMAL_PATH CHRONEX_RES_DIR)
 
 # Adds the resources to TARGET, the program built as Chronex.exe.
@@ -44,10 +44,10 @@ function(chronex_add_windows_resources target)
         set(CHRONEX_MANIFEST_ARCHITECTURE x86)
     endif()
     set(CHRONEX_MANIFEST_FILE ${out}/chronex.manifest)
-    configure_file(${CHRONEX_RES_DIR}/windows/chronex.manifest.in ${CHRONEX_MANIFEST_FILE} @ONLY)
+    configure_file(${CHRONEX_RES_DIR}/win32/chronex.manifest.in ${CHRONEX_MANIFEST_FILE} @ONLY)
 
     set(rc ${out}/chronex.rc)
-    configure_file(${CHRONEX_RES_DIR}/windows/chronex.rc.in ${rc} @ONLY)
+    configure_file(${CHRONEX_RES_DIR}/win32/chronex.rc.in ${rc} @ONLY)
     set_source_files_properties(${rc} PROPERTIES
         INCLUDE_DIRECTORIES ${CHRONEX_RES_DIR}
         OBJECT_DEPENDS "${CHRONEX_ICON_FILE};${CHRONEX_MANIFEST_FILE}")
