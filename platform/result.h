@@ -27,26 +27,30 @@ private:
 
 // The numbers the program itself gives or looks for.
 namespace err {
-inline constexpr sys::Error none = 0;
-inline constexpr sys::Error accessDenied = 5;
-inline constexpr sys::Error notEnoughMemory = 8;
-inline constexpr sys::Error invalidData = 13;        // a reply or record refused
-inline constexpr sys::Error genFailure = 31;         // the random source failed
-inline constexpr sys::Error invalidParameter = 87;
-inline constexpr sys::Error modNotFound = 126;       // the TLS module is missing
-inline constexpr sys::Error noUnicodeTranslation = 1113;
-inline constexpr sys::Error privilegeNotHeld = 1314; // no right to set the clock
-inline constexpr sys::Error messageSize = 10040;
-inline constexpr sys::Error networkUnreachable = 10051;
-inline constexpr sys::Error connectionReset = 10054; // a datagram met a closed port
-inline constexpr sys::Error timedOut = 10060;
-inline constexpr sys::Error connectionRefused = 10061;
-inline constexpr sys::Error hostUnreachable = 10065;
-inline constexpr sys::Error notInitialised = 10093; // the socket library was not started
-inline constexpr sys::Error hostNotFound = 11001;
-inline constexpr sys::Error tryAgain = 11002;
-inline constexpr sys::Error noData = 11004; // the host has no IPv4 address
-inline constexpr sys::Error certExpired = 0x800B0101;
-inline constexpr sys::Error certUntrustedRoot = 0x800B0109;
-inline constexpr sys::Error certNameMismatch = 0x800B010F;
+enum : sys::Error {
+    none = 0,
+    accessDenied = 5,
+    notEnoughMemory = 8,
+    invalidData = 13, // a reply or record refused
+    genFailure = 31,  // the random source failed
+    invalidParameter = 87,
+    modNotFound = 126, // the TLS module is missing
+    noUnicodeTranslation = 1113,
+    privilegeNotHeld = 1314, // no right to set the clock
+    // Winsock's
+    messageSize = 10040,
+    networkUnreachable = 10051,
+    connectionReset = 10054, // a datagram met a closed port
+    timedOut = 10060,
+    connectionRefused = 10061,
+    hostUnreachable = 10065,
+    notInitialised = 10093, // the socket library was not started
+    hostNotFound = 11001,
+    tryAgain = 11002,
+    noData = 11004, // the host has no IPv4 address
+    // Certificates' HRESULTs, negative where printed as signed numbers
+    certExpired = 0x800B0101,
+    certUntrustedRoot = 0x800B0109,
+    certNameMismatch = 0x800B010F,
+};
 } // namespace err

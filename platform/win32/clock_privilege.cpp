@@ -7,7 +7,7 @@ namespace {
 // leaves no number counts as the want of the right.
 Error LastFailure() {
     const DWORD error = ::GetLastError();
-    return error != ERROR_SUCCESS ? error : err::privilegeNotHeld;
+    return error != ERROR_SUCCESS ? error : sys::Error(err::privilegeNotHeld);
 }
 
 Result SetClockCall(const TokenCalls& calls, const SYSTEMTIME& utc) {

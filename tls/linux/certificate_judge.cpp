@@ -98,5 +98,5 @@ sys::Error JudgeServerCertificate(const ServerCertificate& certificate, std::tim
                    ? err::certNameMismatch
                    : err::certUntrustedRoot;
     }
-    return datesFailed ? err::certExpired : 0;
+    return datesFailed ? err::certExpired : err::none;
 }
