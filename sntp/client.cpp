@@ -55,8 +55,8 @@ sys::Result CSNTPClient::QueryServerNts(const NtsQuery& nts, SNTPResponse& respo
     return Exchange(socket, &nts, response, newCookies);
 }
 
-sys::Result CSNTPClient::Exchange(CSNTPSocket& socket, const NtsQuery* nts,
-                                  SNTPResponse& response, NtsCookies* newCookies) const {
+sys::Result CSNTPClient::Exchange(CSNTPSocket& socket, const NtsQuery* nts, SNTPResponse& response,
+                                  NtsCookies* newCookies) const {
     CSNTPTimestamp cookie;
     if (const sys::Result made = RandomTransmitCookie(cookie); !made)
         return made;
@@ -89,8 +89,8 @@ sys::Result CSNTPClient::Exchange(CSNTPSocket& socket, const NtsQuery* nts,
             !got)
             return got;
         if (received > 0 && IsValidReply(reply, received, cookie) &&
-            (nts == nullptr || NtsReplyAuthentic(std::span(reply).first(received), uniqueId,
-                                                 nts->open, newCookies)))
+            (nts == nullptr ||
+             NtsReplyAuthentic(std::span(reply).first(received), uniqueId, nts->open, newCookies)))
             break;
         // Without NTS the first datagram decides, as it always has.
         if (nts == nullptr)

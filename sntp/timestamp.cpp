@@ -49,13 +49,13 @@ sys::SystemTime BreakDown(std::uint64_t seconds, std::uint32_t fraction) {
         ++year;
     }
     return sys::SystemTime{static_cast<std::uint16_t>(year),
-                      static_cast<std::uint16_t>(month),
-                      static_cast<std::uint16_t>((days + 2415022) % 7),
-                      static_cast<std::uint16_t>(day),
-                      static_cast<std::uint16_t>(seconds / 3600 % 24),
-                      static_cast<std::uint16_t>(seconds / 60 % 60),
-                      static_cast<std::uint16_t>(seconds % 60),
-                      static_cast<std::uint16_t>(ms)};
+                           static_cast<std::uint16_t>(month),
+                           static_cast<std::uint16_t>((days + 2415022) % 7),
+                           static_cast<std::uint16_t>(day),
+                           static_cast<std::uint16_t>(seconds / 3600 % 24),
+                           static_cast<std::uint16_t>(seconds / 60 % 60),
+                           static_cast<std::uint16_t>(seconds % 60),
+                           static_cast<std::uint16_t>(ms)};
 }
 
 // The integer part of a non-negative value modulo 2^32, exact for every double, without the

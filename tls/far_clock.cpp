@@ -133,8 +133,8 @@ std::vector<NtsKeServer> ListedWitnesses(const NtsKeServer& server,
 }
 
 sys::Result QueryNtsFromAnyClock(const NtsKeServer& server, const CSNTPClient& client,
-                                 const std::vector<NtsKeServer>& witnesses,
-                                 SNTPResponse& response, int& agreed) {
+                                 const std::vector<NtsKeServer>& witnesses, SNTPResponse& response,
+                                 int& agreed) {
     agreed = 0;
     NtsQuery query;
     if (const sys::Result asked = AskNtsDatesOpen(server, client, query, response); !asked)

@@ -39,7 +39,7 @@ using AskNts =
     std::function<sys::Result(const NtsKeServer& server, NtsQuery& query, SNTPResponse& response)>;
 // The key exchange and one query of the client.
 sys::Result AskNtsDatesOpen(const NtsKeServer& server, const CSNTPClient& client, NtsQuery& query,
-                     SNTPResponse& response);
+                            SNTPResponse& response);
 
 // The check of a time whose certificate failed at this clock's time on its dates alone: done
 // when it stands, with the number of witnesses that agreed; else err::certExpired.
@@ -75,5 +75,5 @@ sys::Result CheckedFromAnyClock(const NtsQuery& query, const SNTPResponse& respo
 // query, then, where the certificate failed at the clock's time on its dates alone, the check
 // above with the witnesses (agreed stays 0 otherwise).
 sys::Result QueryNtsFromAnyClock(const NtsKeServer& server, const CSNTPClient& client,
-                                 const std::vector<NtsKeServer>& witnesses,
-                                 SNTPResponse& response, int& agreed);
+                                 const std::vector<NtsKeServer>& witnesses, SNTPResponse& response,
+                                 int& agreed);

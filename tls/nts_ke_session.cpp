@@ -76,8 +76,8 @@ int VerifyChain(X509_STORE_CTX* context, void* argument) {
         if (X509_cmp(other, X509_STORE_CTX_get0_cert(context)) != 0)
             verification.certificate.chain.push_back(Der(other));
     }
-    verification.verdict = JudgeServerCertificate(verification.certificate,
-                                                  std::time_t(sys::ClockSecondsSince1970()));
+    verification.verdict =
+        JudgeServerCertificate(verification.certificate, std::time_t(sys::ClockSecondsSince1970()));
     if (verification.verdict == 0 || verification.verdict == err::certExpired)
         return 1;
     X509_STORE_CTX_set_error(context, X509_V_ERR_APPLICATION_VERIFICATION);
@@ -145,8 +145,7 @@ sys::Result NtsKeyExchange(const NtsKeServer& server, std::uint32_t timeoutMs,
     const bool isAddress = sys::ReadDottedIPv4(server.host, dotted) && dotted == address;
 
     CSNTPSocket socket;
-    if (const sys::Result connected = socket.ConnectTcp(address, server.port, deadline);
-        !connected)
+    if (const sys::Result connected = socket.ConnectTcp(address, server.port, deadline); !connected)
         return connected;
 
     Verification verification;

@@ -45,8 +45,8 @@ sys::Result PrepareNtsQueries(const NtsKeServer& server, std::uint32_t timeoutMs
     const auto keys = std::make_shared<NtsKeys>();
     OpenDates dates;
     NtsQuery query;
-    if (const sys::Result exchanged =
-            KeyExchange(ke, deadline, agreement, *keys, session, ke.leaveDatesOpen ? &dates : nullptr);
+    if (const sys::Result exchanged = KeyExchange(ke, deadline, agreement, *keys, session,
+                                                  ke.leaveDatesOpen ? &dates : nullptr);
         !exchanged)
         return exchanged;
     if (const sys::Result found = NtpAddress(agreement, deadline, session, query.address); !found)

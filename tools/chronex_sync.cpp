@@ -280,15 +280,14 @@ int Query(const std::wstring& server, const Options& options) {
     const int best = Sampled(exchanges, options, samples);
     int witnesses = 0;
     // With no answer, the last failure is the one reported.
-    const sys::Result used =
-        best < 0 ? sys::Result(samples.back().error)
-                 : Witnessed(server, options, exchanges, best, samples[std::size_t(best)].response,
-                             witnesses);
+    const sys::Result used = best < 0 ? sys::Result(samples.back().error)
+                                      : Witnessed(server, options, exchanges, best,
+                                                  samples[std::size_t(best)].response, witnesses);
     if (!used) {
-        std::fputs(QueryFailure(Narrow(server), used.error(), options.timeoutMs,
-                                exchanges.LastAwaited())
-                       .c_str(),
-                   stderr);
+        std::fputs(
+            QueryFailure(Narrow(server), used.error(), options.timeoutMs, exchanges.LastAwaited())
+                .c_str(),
+            stderr);
         return 1;
     }
     // The offsets as a synchronisation would apply them.

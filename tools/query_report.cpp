@@ -76,7 +76,6 @@ std::string IsoUtc(CSNTPTimestamp t) {
     return text;
 }
 
-
 // Each sample in order: what it measured, or why it failed.
 std::string SamplesJson(const std::vector<Sample>& samples) {
     std::string json = "[";

@@ -4,7 +4,8 @@
 #include <thread>
 
 int TakeSamples(int count, std::uint32_t intervalMs,
-                const std::function<sys::Result(SNTPResponse&)>& ask, std::vector<Sample>& samples) {
+                const std::function<sys::Result(SNTPResponse&)>& ask,
+                std::vector<Sample>& samples) {
     using Clock = std::chrono::steady_clock;
     samples.assign(std::size_t(count), Sample{});
     int best = -1;

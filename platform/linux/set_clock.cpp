@@ -14,8 +14,8 @@ bool SetClockCapability(cap_flag_value_t value) {
     if (caps == nullptr)
         return false;
     cap_value_t clock = CAP_SYS_TIME;
-    const bool set = ::cap_set_flag(caps, CAP_EFFECTIVE, 1, &clock, value) == 0 &&
-                     ::cap_set_proc(caps) == 0;
+    const bool set =
+        ::cap_set_flag(caps, CAP_EFFECTIVE, 1, &clock, value) == 0 && ::cap_set_proc(caps) == 0;
     ::cap_free(caps);
     return set;
 }

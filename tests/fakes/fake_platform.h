@@ -16,10 +16,10 @@ struct FakePlatform {
     std::size_t nextReading = 0;
     std::uint32_t extraTicks = 0;
 
-    bool rightHeld = true;     // SetClock sets the clock only with it
-    int clockCalls = 0;        // SetClock's calls, whether they set the clock or not
+    bool rightHeld = true;                  // SetClock sets the clock only with it
+    int clockCalls = 0;                     // SetClock's calls, whether they set the clock or not
     std::vector<sys::SystemTime> clockSets; // the records of the calls that set it
-    bool rightLowered = false; // LowerClockRight was called
+    bool rightLowered = false;              // LowerClockRight was called
 
     bool randomFails = false; // FillRandom fails as a broken random source would
     // FillRandom hands out these bytes in turn, starting again after the last; the system's

@@ -1,5 +1,5 @@
-#include "done.h"
 #include "chrony_server.h"
+#include "done.h"
 #include "scripted_server.h"
 #include "sntp/client.h"
 
@@ -43,9 +43,7 @@ TEST(ExchangeTest, TheDelayIsNeverNegativeAndTheOffsetWithinHalfOfIt) {
 
 class ChronyQueryTest : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(sys::NetworkStart::started, sys::StartNetwork());
-    }
+    void SetUp() override { ASSERT_EQ(sys::NetworkStart::started, sys::StartNetwork()); }
 };
 
 TEST_F(ChronyQueryTest, AnswersLikeAServerWithOurClock) {

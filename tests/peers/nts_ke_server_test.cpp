@@ -1,8 +1,8 @@
 // The NTS key exchange against a server of the test's own, for what chronyd never sends:
 // answers cut short, refusing, malformed, oversized or in many small records, silence after the
 // handshake, no ALPN ntske/1, no TLS 1.3; and an NTS Kiss-o'-Death from the NTP server.
-#include "done.h"
 #include "child_process.h"
+#include "done.h"
 #include "nts_ke_records.h"
 #include "nts_reply.h"
 #include "scripted_ke_server.h"
@@ -121,7 +121,7 @@ TEST_F(NtsKeServerTest, OnlyTheSubjectAltNameNamesTheHost) {
         const char* certificate;
         sys::Error error;
     } cases[] = {
-        {"wildcard.pem", err::none},                    // *.nts.test
+        {"wildcard.pem", err::none},                     // *.nts.test
         {"partial-wildcard.pem", err::certNameMismatch}, // f*.nts.test
         {"subject-only.pem", err::certNameMismatch},     // CN=foo.nts.test
     };

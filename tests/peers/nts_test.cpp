@@ -1,9 +1,9 @@
 // Time authenticated by NTS against chronyd serving NTS with certificates of a test CA made for
 // the run: chronex-sync's answers and failures, and the client refusing every reply that is not
 // exactly what the server sent.
-#include "done.h"
 #include "child_process.h"
 #include "chrony_server.h"
+#include "done.h"
 #include "nts_reply.h"
 #include "scripted_server.h"
 #include "silent_tcp_server.h"
@@ -143,7 +143,8 @@ protected:
         NtsTest::SetUp();
         ASSERT_TRUE(chrony.Ready()) << chrony.Log();
         std::string subject;
-        ASSERT_TRUE(Done(PrepareNtsQuery({L"127.0.3.1", ntsKePort, CaFile()}, 5000, query, subject)));
+        ASSERT_TRUE(
+            Done(PrepareNtsQuery({L"127.0.3.1", ntsKePort, CaFile()}, 5000, query, subject)));
         query.address = ::inet_addr("127.0.3.9");
         query.port = 123;
     }

@@ -159,8 +159,8 @@ TEST_F(ClientTest, FailuresBeforeAnyReplyCarryTheirReason) {
         const wchar_t* host;
         sys::Error error;
     } cases[] = {
-        {L"127.0.1.7", err::connectionReset},   // nothing listens: the port is closed
-        {L"a..b", err::hostNotFound},    // an empty label
+        {L"127.0.1.7", err::connectionReset}, // nothing listens: the port is closed
+        {L"a..b", err::hostNotFound},         // an empty label
         {L"127.255.255.255", 10013}, // loopback's broadcast: sending there is refused (access)
         // Reads as INADDR_NONE, so it is looked up as a name, which gives the address itself.
         {L"255.255.255.255", LimitedBroadcastError()},

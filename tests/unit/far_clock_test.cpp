@@ -73,7 +73,7 @@ TEST(FarClockTest, TimesAgreeWithinASecondWidenedByHalfEachDelay) {
 // A witness as the made-up asking answers for it.
 struct Witness {
     bool answers = true;
-    double apart = 0.0; // its time less the server's, in seconds
+    double apart = 0.0;     // its time less the server's, in seconds
     sys::Error verdict = 0; // its certificate's judgement at its own time
 };
 

@@ -1,5 +1,5 @@
-#include "tools/query_report.h"
 #include "sockets.h"
+#include "tools/query_report.h"
 
 #include <gtest/gtest.h>
 

@@ -56,8 +56,8 @@ TEST(SamplesTest, TheAnswerWithTheLowestDelayIsUsed) {
 
 TEST(SamplesTest, NoAnswerKeepsEachFailure) {
     std::vector<Sample> samples;
-    EXPECT_EQ(-1, Take({{std::nullopt, err::timedOut}, {std::nullopt, err::connectionReset}},
-                       samples));
+    EXPECT_EQ(-1,
+              Take({{std::nullopt, err::timedOut}, {std::nullopt, err::connectionReset}}, samples));
     EXPECT_EQ(err::timedOut, samples[0].error);
     EXPECT_EQ(err::connectionReset, samples[1].error);
 }

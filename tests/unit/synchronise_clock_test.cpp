@@ -157,7 +157,7 @@ TEST_F(SynchroniseClockTest, AnExchangeAcrossTheEraRolloverMeasuresTheTrueOffset
     const struct {
         const char* name;
         sys::SystemTime sent, arrived; // our clock's readings
-        double ahead;             // the server's clock ahead of ours
+        double ahead;                  // the server's clock ahead of ours
     } cases[] = {
         {"request in flight across it", AtRollover(15, 800), AtRollover(16, 400), 0.0},
         {"reply in flight across it", AtRollover(15, 600), AtRollover(16, 200), 0.0},
