@@ -48,6 +48,18 @@ Result SetClock(const SystemTime& utc);
 // calls this first thing.
 void LowerClockRight();
 
+// Gives the right to set the clock up for good: for the runs that never set the clock.
+void DropClockRight();
+
+// Holds the right to set the clock apart from all that reads the network, before any of it
+// starts. On Linux the process splits in two: a clock keeper keeps the right and nothing else,
+// and sets the clock from fixed-size requests of its partner alone; the partner, which runs the
+// rest of the program and returns from here, gives up every capability, may gain none, and is
+// refused the calls that set the clock or capabilities, so that SetClock asks the keeper. The
+// keeper ends when its partner does, with the partner's status, so that a caller sees one
+// program. On Windows it changes nothing.
+void KeepClockRightApart();
+
 // ---- Random bits ------------------------------------------------------------------------------
 
 // Fills the buffer from the system's random source, which cannot be predicted from outside.

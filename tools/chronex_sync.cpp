@@ -336,6 +336,12 @@ int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, ""); // only the character encoding is used
 
     const Options options = ParseOptions(argc, argv);
+    // Only a synchronisation sets the clock: it holds the right apart from all that reads the
+    // network; every other run gives the right up before it does anything.
+    if (options.action == Options::Action::Synchronise)
+        sys::KeepClockRightApart();
+    else
+        sys::DropClockRight();
     switch (options.action) {
     case Options::Action::Usage: return UsageError(options.error);
     case Options::Action::Help: std::fputs(usageText, stdout); return Written(0);

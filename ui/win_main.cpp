@@ -1,6 +1,9 @@
 // The program's entry: everything else starts from its application object.
+#include "platform/system.h"
 #include "ui/win_app.h"
 
 int main(int argc, char** argv) {
+    // Before any window, lookup or TLS: they run apart from the right to set the clock.
+    sys::KeepClockRightApart();
     return AfxWinMain(argc, argv);
 }

@@ -9,14 +9,30 @@ Result SetClock(const SystemTime& utc) {
     return SetClockBy(TokenCalls{}, record);
 }
 
-void LowerClockRight() {
+namespace {
+
+// Sets the system-time privilege's attributes in the process token: 0 switches it off,
+// SE_PRIVILEGE_REMOVED takes it out for good.
+void SetClockPrivilege(DWORD attributes) {
     HANDLE token = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
-        return; // no token, no privilege to lower
-    TOKEN_PRIVILEGES privileges{1, {{{0, 0}, 0}}};
+        return; // no token, no privilege to change
+    TOKEN_PRIVILEGES privileges{1, {{{0, 0}, attributes}}};
     if (::LookupPrivilegeValueW(nullptr, SE_SYSTEMTIME_NAME, &privileges.Privileges[0].Luid))
         ::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
     ::CloseHandle(token);
 }
+
+} // namespace
+
+void LowerClockRight() {
+    SetClockPrivilege(0);
+}
+
+void DropClockRight() {
+    SetClockPrivilege(SE_PRIVILEGE_REMOVED);
+}
+
+void KeepClockRightApart() {}
 
 } // namespace sys
