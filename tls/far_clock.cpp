@@ -62,8 +62,11 @@ std::vector<NtsKeServer> Distinct(const NtsKeServer& server, std::vector<NtsKeSe
 } // namespace
 
 std::time_t ServerTime(const SNTPResponse& response) {
-    return std::time_t(
-        std::floor(CSNTPTimestamp::ClockDifference(TimeAtArrival(response), unixEpoch)));
+    // Rounded down, by hand: floor would be the programs' one call into the maths library,
+    // whose loading every start would pay for.
+    const double seconds = CSNTPTimestamp::ClockDifference(TimeAtArrival(response), unixEpoch);
+    const auto whole = std::time_t(seconds);
+    return double(whole) > seconds ? whole - 1 : whole;
 }
 
 bool TimesAgree(const SNTPResponse& a, const SNTPResponse& b) {
