@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <sys/capability.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +63,9 @@ void NarrowKeeper(int socket) {
             std::_Exit(1);
     }
     if (WIFSIGNALED(status)) {
+        // The partner's core, if any, is the one of use: the keeper leaves none of its own.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
         std::signal(WTERMSIG(status), SIG_DFL);
         ::kill(::getpid(), WTERMSIG(status));
         std::_Exit(128 + WTERMSIG(status));
