@@ -76,6 +76,29 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         PROPERTIES LABELS wine)
 endif()
 
+# A program started under a restricted token, and one exchange with it, against a probe program
+# that answers with what its own token shows; the tests find it beside themselves.
+add_executable(restricted_child_probe
+    platform/win32/restricted_child_probe.cpp
+    platform/win32/token_facts.cpp
+)
+target_link_libraries(restricted_child_probe PRIVATE chronex_platform advapi32)
+target_link_options(restricted_child_probe PRIVATE -static -municode)
+add_executable(restricted_child_tests
+    platform/win32/restricted_child_test.cpp
+    platform/win32/token_facts.cpp
+)
+target_link_libraries(restricted_child_tests PRIVATE
+    chronex_test_support chronex_system_calls chronex_restricted_child)
+target_link_options(restricted_child_tests PRIVATE -static)
+add_dependencies(restricted_child_tests restricted_child_probe)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set_property(TARGET restricted_child_tests
+        PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/wine/run-in-wine)
+    gtest_discover_tests(restricted_child_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+        PROPERTIES LABELS wine)
+endif()
+
 # The dialog on the Windows dialog manager, in-process, under Wine on an X server of its own
 # (tests/support/with-display), with chronyd serving NTP and NTS on one loopback address, and
 # NTS on three more for operators of their own.
