@@ -3,6 +3,6 @@
 // clock back to its own sources after Chronex has set it.
 #pragma once
 
-// TRUE when the system reports the clock as kept: on Linux, the kernel's clock is marked
+// True when the system reports the clock as kept: on Linux, the kernel's clock is marked
 // synchronised (adjtimex); on Windows, the system applies a time adjustment.
 bool ClockKeptByTimeService();

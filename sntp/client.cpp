@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t ntsReplyBufferSize = 4096;
 
 // Turns the plain header into an authenticated NTPv4 request: version 4, then the fields with a
-// fresh identifier and nonce. FALSE with the random source's or the AEAD's failure.
+// fresh identifier and nonce; fails with the random source's error, or err::invalidData.
 sys::Result AddNtsFields(const NtsQuery& nts, std::vector<std::uint8_t>& request,
                          std::array<std::uint8_t, ntsUniqueIdSize>& uniqueId) {
     request[0] = 0x23; // leap 0, version 4, mode 3

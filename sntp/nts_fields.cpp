@@ -44,7 +44,7 @@ void PutField(std::vector<std::uint8_t>& out, std::uint16_t type,
     out.resize(start + length - 4, 0);
 }
 
-// The field that starts at `at`, with 4 bytes or more left: FALSE unless it is well formed (a
+// The field that starts at `at`, with 4 bytes or more left: false unless it is well formed (a
 // length that is a multiple of 4, at least 16 and within the bytes).
 bool FieldAt(NtsBytes fields, std::size_t at, std::uint16_t& type, NtsBytes& body) {
     const std::size_t length = WordAt(fields, at + 2);
@@ -56,7 +56,7 @@ bool FieldAt(NtsBytes fields, std::size_t at, std::uint16_t& type, NtsBytes& bod
 }
 
 // The Authenticator's body: nonce length, ciphertext length, the nonce and the ciphertext,
-// each padded; FALSE if malformed.
+// each padded; false if malformed.
 bool ReadAuthenticator(NtsBytes body, NtsBytes& nonce, NtsBytes& sealed) {
     if (body.size() < 4)
         return false;

@@ -18,14 +18,14 @@ using NtsBytes = std::span<const std::uint8_t>;
 // Seals (associated data, nonce) with an empty plaintext into the synthetic IV and ciphertext.
 using NtsSeal =
     std::function<bool(NtsBytes associated, NtsBytes nonce, std::vector<std::uint8_t>& sealed)>;
-// TRUE only if sealed opens under (associated data, nonce), with what it hid: the encrypted
+// True only if sealed opens under (associated data, nonce), with what it hid: the encrypted
 // extension fields.
 using NtsOpen = std::function<bool(NtsBytes associated, NtsBytes nonce, NtsBytes sealed,
                                    SecretBytes& plaintext)>;
 using NtsCookies = std::vector<SecretBytes>;
 
 // The header (48 bytes) followed by the Unique Identifier, the cookie and the Authenticator
-// sealed over everything before it. FALSE if sealing fails.
+// sealed over everything before it. False if sealing fails.
 bool AppendNtsFields(std::vector<std::uint8_t>& packet, NtsBytes uniqueId, NtsBytes cookie,
                      NtsBytes nonce, const NtsSeal& seal);
 

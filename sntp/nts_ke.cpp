@@ -58,7 +58,7 @@ struct Seen {
     bool aead = false;
 };
 
-// One record's effect; FALSE refuses the whole answer.
+// One record's effect; false refuses the whole answer.
 bool TakeRecord(std::uint16_t type, bool critical, std::span<const std::uint8_t> body,
                 NtsKeAgreement& agreement, Seen& seen) {
     std::uint16_t value = 0;

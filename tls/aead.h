@@ -20,9 +20,9 @@ inline constexpr std::size_t sivTagSize = 16;
 using Bytes = std::span<const std::uint8_t>;
 using Header = std::initializer_list<Bytes>;
 
-// FALSE if the key is not 32 bytes or the library fails.
+// False if the key is not 32 bytes or the library fails.
 bool SivSeal(Bytes key, Header header, Bytes plaintext, std::vector<std::uint8_t>& sealed);
-// FALSE, with nothing in plaintext, unless sealed came from SivSeal with the same key and
+// False, with nothing in plaintext, unless sealed came from SivSeal with the same key and
 // header. What it hides (NTS: the new cookies) is held, even when it is refused, where it is
 // wiped once done with.
 bool SivOpen(Bytes key, Header header, Bytes sealed, SecretBytes& plaintext);

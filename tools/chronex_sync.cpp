@@ -101,7 +101,7 @@ bool StartSocketLibrary() {
 }
 
 // The server's form, checked before anything is sent: a port only with --nts, and then a
-// number from 1 to 65535 after a host. FALSE, with the refusal printed, for any other. what:
+// number from 1 to 65535 after a host. False, with the refusal printed, for any other. what:
 // "server", or "witness" for one of --witness.
 bool ServerFormAccepted(const std::wstring& server, bool nts, const char* what = "server") {
     std::wstring host;
@@ -137,7 +137,7 @@ std::optional<std::wstring> WitnessName(const std::string& argument) {
     return name;
 }
 
-// Each witness's form, checked as the server's is. FALSE, with the refusal printed, for any
+// Each witness's form, checked as the server's is. False, with the refusal printed, for any
 // other.
 bool WitnessesAccepted(const Options& options) {
     for (const std::string& witness : options.witnesses) {
