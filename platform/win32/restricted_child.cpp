@@ -92,24 +92,27 @@ Error PipeFailure() {
     return ChildsEnd(error) ? Error(err::invalidData) : error;
 }
 
-Result WriteWhole(HANDLE pipe, std::span<const std::uint8_t> bytes) {
+// Moves all the bytes through the pipe by as many calls as it takes.
+template <typename Bytes, typename Call> Result Whole(Bytes bytes, Call call) {
     while (!bytes.empty()) {
-        DWORD written = 0;
-        if (!::WriteFile(pipe, bytes.data(), Chunk(bytes.size()), &written, nullptr))
+        DWORD moved = 0;
+        if (!call(bytes.data(), Chunk(bytes.size()), &moved))
             return PipeFailure();
-        bytes = bytes.subspan(written);
+        bytes = bytes.subspan(moved);
     }
     return {};
 }
 
+Result WriteWhole(HANDLE pipe, std::span<const std::uint8_t> bytes) {
+    return Whole(bytes, [pipe](const std::uint8_t* data, DWORD size, DWORD* moved) {
+        return ::WriteFile(pipe, data, size, moved, nullptr);
+    });
+}
+
 Result ReadWhole(HANDLE pipe, std::span<std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        DWORD read = 0;
-        if (!::ReadFile(pipe, bytes.data(), Chunk(bytes.size()), &read, nullptr))
-            return PipeFailure();
-        bytes = bytes.subspan(read);
-    }
-    return {};
+    return Whole(bytes, [pipe](std::uint8_t* data, DWORD size, DWORD* moved) {
+        return ::ReadFile(pipe, data, size, moved, nullptr);
+    });
 }
 
 // After the answer the child's output must end: a byte more makes an answer of another size.

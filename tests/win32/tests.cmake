@@ -59,6 +59,17 @@ add_test(NAME ProgramFile.ChronexSyncIsAConsoleProgramOnSystemDlls
 # Chronex.exe's kind, resources and manifest, and the installer.
 include(win32/program.cmake)
 
+# A test program of the Windows side run under Wine, in a network namespace of its own (64-bit
+# only: see above).
+function(chronex_run_under_wine target)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set_property(TARGET ${target}
+            PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/wine/run-in-wine)
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+            PROPERTIES LABELS wine)
+    endif()
+endfunction()
+
 # The Windows side of the seam on the real system calls, and the clock call's privilege
 # sequence on scripted ones.
 add_executable(system_calls_tests
@@ -69,12 +80,7 @@ add_executable(system_calls_tests
 target_link_libraries(system_calls_tests PRIVATE
     chronex_test_support chronex_socket_startup chronex_system_calls)
 target_link_options(system_calls_tests PRIVATE -static)
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set_property(TARGET system_calls_tests
-        PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/wine/run-in-wine)
-    gtest_discover_tests(system_calls_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-        PROPERTIES LABELS wine)
-endif()
+chronex_run_under_wine(system_calls_tests)
 
 # A program started under a restricted token, and one exchange with it, against a probe program
 # that answers with what its own token shows; the tests find it beside themselves.
@@ -92,12 +98,7 @@ target_link_libraries(restricted_child_tests PRIVATE
     chronex_test_support chronex_system_calls chronex_restricted_child)
 target_link_options(restricted_child_tests PRIVATE -static)
 add_dependencies(restricted_child_tests restricted_child_probe)
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set_property(TARGET restricted_child_tests
-        PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/wine/run-in-wine)
-    gtest_discover_tests(restricted_child_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-        PROPERTIES LABELS wine)
-endif()
+chronex_run_under_wine(restricted_child_tests)
 
 # The dialog on the Windows dialog manager, in-process, under Wine on an X server of its own
 # (tests/support/with-display), with chronyd serving NTP and NTS on one loopback address, and
