@@ -8,11 +8,6 @@
 #include <cstdint>
 #include <string>
 
-// The host's IPv4 address in network order: a dotted address as it is, a name as looked up.
-inline sys::Result ResolveIPv4(const std::wstring& host, std::uint32_t& address) {
-    return sys::LookUpIPv4(host, address);
-}
-
 // The moment by which a whole exchange must have ended, lookups included.
 using Deadline = sys::Deadline;
 
@@ -26,7 +21,8 @@ std::uint32_t MsLeft(Deadline deadline);
 // What an exchange bounded in time was waiting for when its time ran out.
 enum class Awaited { Nothing, NameServer, KeyExchange, Reply };
 
-// ResolveIPv4, giving up at the deadline: a resolver may wait for a silent name server far
+// The host's IPv4 address in network order, as sys::LookUpIPv4 finds it, giving up at the
+// deadline: a resolver may wait for a silent name server far
 // longer than an exchange may take (glibc: 5 seconds, twice). A lookup that has not ended then
 // fails with err::tryAgain, as one that no name server answers does, and awaited becomes
 // Awaited::NameServer; it goes on alone and its answer is dropped.

@@ -12,13 +12,16 @@
 
 namespace {
 
-// Sets or clears CAP_SYS_TIME in one of the calling thread's sets.
-bool SetClockCapability(cap_flag_t set, cap_flag_value_t value) {
+// Sets or clears CAP_SYS_TIME in some of the calling thread's sets, by one capset.
+bool SetClockCapability(std::initializer_list<cap_flag_t> sets, cap_flag_value_t value) {
     cap_t caps = ::cap_get_proc();
     if (caps == nullptr)
         return false;
     cap_value_t clock = CAP_SYS_TIME;
-    const bool done = ::cap_set_flag(caps, set, 1, &clock, value) == 0 && ::cap_set_proc(caps) == 0;
+    bool done = true;
+    for (const cap_flag_t set : sets)
+        done = done && ::cap_set_flag(caps, set, 1, &clock, value) == 0;
+    done = done && ::cap_set_proc(caps) == 0;
     ::cap_free(caps);
     return done;
 }
@@ -29,12 +32,12 @@ sys::Result SetClockHere(const sys::SystemTime& utc) {
     if (!sys::IsValidSystemTime(utc))
         return err::invalidParameter;
     // Without the right in the permitted set, raising fails and the clock call says why.
-    const bool raised = SetClockCapability(CAP_EFFECTIVE, CAP_SET);
+    const bool raised = SetClockCapability({CAP_EFFECTIVE}, CAP_SET);
     const timespec target{sys::SecondsSinceUnixEpoch(utc), long(utc.wMilliseconds) * 1000000L};
     const int result = ::clock_settime(CLOCK_REALTIME, &target);
     const int error = errno;
     if (raised)
-        SetClockCapability(CAP_EFFECTIVE, CAP_CLEAR);
+        SetClockCapability({CAP_EFFECTIVE}, CAP_CLEAR);
     if (result == 0)
         return {};
     return error == EPERM ? err::privilegeNotHeld : err::invalidParameter;
@@ -49,18 +52,11 @@ Result SetClock(const SystemTime& utc) {
 }
 
 void LowerClockRight() {
-    SetClockCapability(CAP_EFFECTIVE, CAP_CLEAR);
+    SetClockCapability({CAP_EFFECTIVE}, CAP_CLEAR);
 }
 
 void DropClockRight() {
-    cap_t caps = ::cap_get_proc();
-    if (caps == nullptr)
-        return;
-    cap_value_t clock = CAP_SYS_TIME;
-    for (const cap_flag_t set : {CAP_EFFECTIVE, CAP_PERMITTED, CAP_INHERITABLE})
-        ::cap_set_flag(caps, set, 1, &clock, CAP_CLEAR);
-    ::cap_set_proc(caps);
-    ::cap_free(caps);
+    SetClockCapability({CAP_EFFECTIVE, CAP_PERMITTED, CAP_INHERITABLE}, CAP_CLEAR);
     ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_LOWER, CAP_SYS_TIME, 0, 0);
 }
 
