@@ -4,51 +4,18 @@
 #include "platform/system.h"
 #include "res/messages.h"
 #include "res/resource.h"
+#include "sync/dialog_exchange.h"
 #include "sync/server_name.h"
-#include "sync/synchronise_clock.h"
-#include "tls/far_clock.h"
-#include "tls/nts_query.h"
 #include "ui/data_exchange.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
 
 #include <utility>
-#include <vector>
 
 namespace {
 
 constexpr const wchar_t* defaultServer = L"time.nist.gov";
 constexpr UINT hourMs = 3600000;
-
-// Authenticated time: a query with a kept cookie, or when none is left the key exchange with the
-// server, its certificate checked against the system's trust store, and then the query, each
-// within the client's time limit; from a clock too far off for the certificate, checked at the
-// server's time and by witnesses. Never plain time instead: a failure is the failure of either,
-// with its number.
-sys::Result QueryWithNts(const std::wstring& server, NtsCookieJar& cookies,
-                         SNTPResponse& response) {
-    const CSNTPClient client;
-    const NtsKeServer ke{server, ntsKePort, sys::ExtraTrustFile(), true};
-    const auto keyExchange = [&](std::vector<NtsQuery>& queries) {
-        NtsSession session; // its subject unused: the ticked box tells the user who was asked
-        const sys::Result prepared = PrepareNtsQueries(ke, client.m_timeoutMs, session);
-        queries = std::move(session.queries);
-        return prepared;
-    };
-    const auto checked = [&](const NtsQuery& query, const SNTPResponse& answer) {
-        int witnesses = 0; // the status texts are the same either way
-        return CheckedFromAnyClock(query, answer, ListedWitnesses(ke, sys::WitnessServers()),
-                                   client, witnesses);
-    };
-    return cookies.Query(keyExchange, client, response, checked);
-}
-
-std::wstring SynchroniseWith(const std::wstring& server, BOOL nts, NtsCookieJar& cookies) {
-    if (!nts)
-        return SynchroniseClock(server);
-    return SynchroniseClockBy(
-        [&](SNTPResponse& response) { return QueryWithNts(server, cookies, response); });
-}
 
 } // namespace
 
@@ -147,12 +114,12 @@ void CChronexDlg::OnBnClickedHourly() {
 
 // The box alone is read: a run's end writes the members back to the controls, and must find
 // the user's latest choice there, without taking the server field as it is typed meanwhile.
-// Unticked, the kept cookies go at once.
+// Unticked, the kept cookies serve no later run.
 void CChronexDlg::OnBnClickedNts() {
     CDataExchange dx(this, TRUE);
     DDX_Check(&dx, IDC_NTS, m_bNts);
     if (!m_bNts)
-        m_ntsCookies.Drop();
+        m_bCookiesKept = false;
 }
 
 void CChronexDlg::OnTimer(UINT_PTR id) {
@@ -184,15 +151,15 @@ UINT CChronexDlg::SyncThreadProc(LPVOID param) {
     std::wstring server;
     BOOL nts = FALSE;
     BOOL named = FALSE;
-    NtsCookieJar cookies; // wiped here if the dialog has closed by the end
+    bool keepCookies = false;
     if (!dlg->CallOnDialogThread([&] {
             named = dlg->TakeServerName(server, nts);
-            cookies = dlg->TakeCookies(server, nts);
+            keepCookies = std::exchange(dlg->m_bCookiesKept, false);
         }) ||
         !named)
         return 0;
-    const std::wstring status = SynchroniseWith(server, nts, cookies);
-    dlg->CallOnDialogThread([&] { dlg->ShowOutcome(status, cookies); });
+    const std::wstring status = SynchroniseFromDialog(server, nts != FALSE, keepCookies);
+    dlg->CallOnDialogThread([&] { dlg->ShowOutcome(status, nts); });
     return 0;
 }
 
@@ -211,19 +178,9 @@ BOOL CChronexDlg::TakeServerName(std::wstring& server, BOOL& nts) {
     return TRUE;
 }
 
-// The kept cookies go to a run of their server with the box ticked; any other run drops them
-// (a run without a name takes its empty name).
-NtsCookieJar CChronexDlg::TakeCookies(const std::wstring& server, BOOL nts) {
-    NtsCookieJar cookies = std::exchange(m_ntsCookies, NtsCookieJar());
-    if (!nts || cookies.Server() != server)
-        return NtsCookieJar(server);
-    return cookies;
-}
-
-// The run's cookies are kept unless the box was unticked meanwhile.
-void CChronexDlg::ShowOutcome(const std::wstring& status, NtsCookieJar& cookies) {
+// An authenticated run's cookies serve the next run unless the box was unticked meanwhile.
+void CChronexDlg::ShowOutcome(const std::wstring& status, BOOL nts) {
     m_strStatus = status;
     UpdateData(FALSE);
-    if (m_bNts)
-        m_ntsCookies = std::move(cookies);
+    m_bCookiesKept = nts && m_bNts;
 }

@@ -3,7 +3,6 @@
 // own, never two at once.
 #pragma once
 
-#include "sync/nts_cookie_jar.h"
 #include "ui/dialog_ex.h"
 #include "ui/thread.h"
 
@@ -33,15 +32,14 @@ protected:
     std::wstring m_strServer;
     BOOL m_bHourly = FALSE;
     BOOL m_bNts = FALSE;
-    // The NTS cookies of the last authenticated synchronisation, for the next ones of its
-    // server. Touched on the dialog's thread alone: a worker takes them at its start and gives
-    // back what it has at its end.
-    NtsCookieJar m_ntsCookies;
+    // Whether the NTS cookies of the last authenticated synchronisation, which stay where the
+    // exchanges run, serve the next one of its server. Touched on the dialog's thread alone: a
+    // worker takes it at its start and sets it again at its end.
+    bool m_bCookiesKept = false;
 
 private:
     static UINT SyncThreadProc(LPVOID param);
     void StartSyncThread();
     BOOL TakeServerName(std::wstring& server, BOOL& nts);
-    NtsCookieJar TakeCookies(const std::wstring& server, BOOL nts);
-    void ShowOutcome(const std::wstring& status, NtsCookieJar& cookies);
+    void ShowOutcome(const std::wstring& status, BOOL nts);
 };

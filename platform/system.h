@@ -60,6 +60,32 @@ void DropClockRight();
 // program. On Windows it changes nothing.
 void KeepClockRightApart();
 
+// ---- Exchanges apart from the right ----------------------------------------------------------
+
+// The part of a synchronisation that reads the network, from a request to an answer, each of a
+// size that the caller and the call agree on. The call fills the answer whole, whatever the
+// request holds.
+using ApartCall = void (*)(std::span<const std::uint8_t> request, std::span<std::uint8_t> answer);
+
+// Runs the call where the right to set the clock is not held. On Linux that is this process,
+// which KeepClockRightApart has confined already: the call runs here. On Windows it is a child
+// under a restricted token, chronex-sync.exe from this program's own folder started with
+// apartOption, kept for this process's later calls and ended with it, which serves the same
+// call (ServeApart). Done with the answer whole; otherwise the reason: err::timedOut when it did
+// not come within timeLimitMs, err::invalidData when the child ended or answered out of turn,
+// or the number of a system call that failed. A child that failed is ended, and the next call
+// starts another.
+Result RunApart(ApartCall call, std::span<const std::uint8_t> request,
+                std::span<std::uint8_t> answer, std::uint32_t timeLimitMs);
+
+// The child's side of RunApart: reads requests of requestSize bytes from standard input until it
+// ends, and writes each one's answer of answerSize bytes by the call to standard output. False
+// when the input ended within a request, or an answer could not be written.
+bool ServeApart(ApartCall call, std::size_t requestSize, std::size_t answerSize);
+
+// The option that makes chronex-sync that child.
+inline constexpr char apartOption[] = "--exchange-apart";
+
 // ---- Random bits ------------------------------------------------------------------------------
 
 // Fills the buffer from the system's random source, which cannot be predicted from outside.

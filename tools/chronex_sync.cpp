@@ -4,6 +4,8 @@
 #include "platform/time_service.h"
 #include "res/messages.h"
 #include "sntp/client.h"
+#include "sync/dialog_exchange.h"
+#include "sync/exchange_apart.h"
 #include "sync/server_name.h"
 #include "sync/status_text.h"
 #include "sync/synchronise_clock.h"
@@ -16,6 +18,7 @@
 #include "tools/trust_file.h"
 #include "version.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -304,19 +307,77 @@ int Query(const std::wstring& server, const Options& options) {
     return 0;
 }
 
-int Synchronise(const std::wstring& server, const Options& options) {
+// A synchronisation's exchange: every sample the options ask for, and the one used with its
+// witnesses where a far-off clock needs them.
+sys::Result SynchronisationExchange(const std::wstring& server, const Options& options,
+                                    SNTPResponse& response) {
     Exchanges exchanges(server, options);
-    const std::wstring status = SynchroniseClockBy([&](SNTPResponse& response) {
-        std::vector<Sample> samples;
-        const int best = Sampled(exchanges, options, samples);
-        if (best < 0)
-            return sys::Result(samples.back().error);
-        response = samples[std::size_t(best)].response;
-        int witnesses = 0; // the status line is the same either way
-        return Witnessed(server, options, exchanges, best, response, witnesses);
-    });
+    std::vector<Sample> samples;
+    const int best = Sampled(exchanges, options, samples);
+    if (best < 0)
+        return samples.back().error;
+    response = samples[std::size_t(best)].response;
+    int witnesses = 0; // the status line is the same either way
+    return Witnessed(server, options, exchanges, best, response, witnesses);
+}
+
+// The exchange of a command line (sys::ApartCall): its options read again, as the process that
+// sets the clock has already accepted them.
+void ServeCommand(std::span<const std::uint8_t> request, std::span<std::uint8_t> answer) {
+    std::vector<std::string> arguments;
+    sys::Result outcome = err::invalidParameter;
+    SNTPResponse response{};
+    if (ReadCommandRequest(request, arguments)) {
+        std::vector<char*> argv{const_cast<char*>("chronex-sync")};
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const Options options = ParseOptions(int(argv.size() - 1), argv.data());
+        const std::optional<std::wstring> server = options.action == Options::Action::Synchronise
+                                                       ? ServerName(options.server)
+                                                       : std::nullopt;
+        if (server)
+            outcome = SynchronisationExchange(*server, options, response);
+    }
+    WriteApartAnswer(outcome, response.localClockOffset, answer);
+}
+
+// Every exchange run apart, by its request's kind: chronex-sync's own, or the dialog's.
+void ServeExchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> answer) {
+    switch (KindOf(request)) {
+    case ApartKind::command: ServeCommand(request, answer); return;
+    case ApartKind::dialog: ServeDialogExchange(request, answer); return;
+    default: WriteApartAnswer(err::invalidParameter, 0, answer); return;
+    }
+}
+
+// How long the exchange apart may take: each sample's time limit and the interval before it,
+// and for authenticated time the key exchange and query of each witness a far-off clock may
+// ask; then the child's start.
+std::uint32_t ExchangeLimitMs(const Options& options) {
+    std::uint64_t steps = std::uint64_t(options.samples);
+    if (options.nts)
+        steps += 2 * (options.witnesses.empty() ? listedWitnessesAsked : options.witnesses.size());
+    const std::uint64_t limit =
+        steps * options.timeoutMs + std::uint64_t(options.samples) * options.intervalMs + 10000;
+    return std::uint32_t(std::min<std::uint64_t>(limit, UINT32_MAX));
+}
+
+// The exchange runs apart from the right to set the clock, which this process keeps; the
+// arguments go with it as they came.
+int Synchronise(const std::vector<std::string>& arguments, const Options& options) {
+    const std::wstring status =
+        SynchroniseApart(ServeExchange, CommandRequestBytes(arguments), ExchangeLimitMs(options));
     std::fputs(Narrow(status).c_str(), stdout);
     return IsSuccessText(status) ? 0 : 1;
+}
+
+// The child that runs the exchanges of a process that may set the clock: without the right, and
+// reading its requests until its parent closes its input.
+int ServeExchanges() {
+    sys::DropClockRight();
+    sys::StartNetwork(); // a failure is each exchange's, with its number
+    return sys::ServeApart(ServeExchange, apartRequestSize, apartAnswerSize) ? 0 : 1;
 }
 
 // The exit status, made 1 if what was printed could not all be written (a full disk, a closed
@@ -334,6 +395,8 @@ int Written(int status) {
 int main(int argc, char** argv) {
     sys::LowerClockRight();
     std::setlocale(LC_CTYPE, ""); // only the character encoding is used
+    if (argc == 2 && std::strcmp(argv[1], sys::apartOption) == 0)
+        return ServeExchanges();
 
     const Options options = ParseOptions(argc, argv);
     // Only a synchronisation sets the clock: it holds the right apart from all that reads the
@@ -358,6 +421,7 @@ int main(int argc, char** argv) {
     }
     if (!StartSocketLibrary())
         return 1;
-    return Written(options.action == Options::Action::Query ? Query(*server, options)
-                                                            : Synchronise(*server, options));
+    if (options.action == Options::Action::Query)
+        return Written(Query(*server, options));
+    return Written(Synchronise(std::vector<std::string>(argv + 1, argv + argc), options));
 }

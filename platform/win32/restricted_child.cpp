@@ -1,7 +1,6 @@
 #include "restricted_child.h"
 
 #include "last_error.h"
-#include "owned_handle.h"
 #include "restricted_token.h"
 
 #include <algorithm>
@@ -35,8 +34,8 @@ std::wstring CommandLine(const std::wstring& program, const std::wstring& argume
     return line;
 }
 
-Result Start(HANDLE token, const std::wstring& program, const std::wstring& arguments, HANDLE input,
-             HANDLE output, PROCESS_INFORMATION& process) {
+Result StartProcess(HANDLE token, const std::wstring& program, const std::wstring& arguments,
+                    HANDLE input, HANDLE output, PROCESS_INFORMATION& process) {
     // These two alone are inherited, whatever else of this process is inheritable.
     std::array<HANDLE, 2> inherited{input, output};
     SIZE_T size = 0;
@@ -63,20 +62,45 @@ Result Start(HANDLE token, const std::wstring& program, const std::wstring& argu
     return started;
 }
 
-// What the thread pool's wait on the child shares with the exchange.
-struct TimeLimit {
-    HANDLE child;
-    std::atomic<bool> reached{false};
-};
+// The thread pool's wait on the child: at the time limit, a child that has not ended by then is
+// ended, with err::timedOut as its status.
+class TimeLimit {
+public:
+    TimeLimit(HANDLE child, DWORD timeoutMs) : m_child(child) {
+        if (!::RegisterWaitForSingleObject(&m_wait, child, OnTimeLimit, this, timeoutMs,
+                                           WT_EXECUTEONLYONCE)) {
+            m_registered = LastError();
+            m_wait = nullptr;
+        }
+    }
+    ~TimeLimit() { Stop(); }
+    TimeLimit(const TimeLimit&) = delete;
+    TimeLimit& operator=(const TimeLimit&) = delete;
 
-// Called once: when the child has ended, or at its time limit, when it is ended.
-void CALLBACK OnTimeLimit(void* context, BOOLEAN timedOut) {
-    if (!timedOut)
-        return;
-    auto* limit = static_cast<TimeLimit*>(context);
-    limit->reached = true;
-    ::TerminateProcess(limit->child, err::timedOut);
-}
+    Result Registered() const { return m_registered; }
+    // No later than this the limit is off; a call under way finishes first.
+    void Stop() {
+        if (m_wait != nullptr)
+            ::UnregisterWaitEx(m_wait, INVALID_HANDLE_VALUE);
+        m_wait = nullptr;
+    }
+    bool Reached() const { return m_reached; }
+
+private:
+    // Called once: when the child has ended, or at the time limit.
+    static void CALLBACK OnTimeLimit(void* context, BOOLEAN timedOut) {
+        if (!timedOut)
+            return;
+        auto* limit = static_cast<TimeLimit*>(context);
+        limit->m_reached = true;
+        ::TerminateProcess(limit->m_child, err::timedOut);
+    }
+
+    HANDLE m_child;
+    HANDLE m_wait = nullptr;
+    Result m_registered;
+    std::atomic<bool> m_reached{false};
+};
 
 DWORD Chunk(std::size_t size) {
     return DWORD(std::min<std::size_t>(size, MAXDWORD));
@@ -127,62 +151,103 @@ Result ExpectEnd(HANDLE pipe) {
     }
 }
 
-Result Exchange(Pipe& input, Pipe& output, std::span<const std::uint8_t> request,
-                std::span<std::uint8_t> answer) {
-    Result done = WriteWhole(input.write.get(), request);
-    input.write.Close(); // the request's end
-    if (done)
-        done = ReadWhole(output.read.get(), answer);
-    if (done)
-        done = ExpectEnd(output.read.get());
-    return done;
-}
-
-// The exchange under the time limit, then the child's end, which the limit bounds.
-Result Supervise(HANDLE child, Pipe& input, Pipe& output, std::span<const std::uint8_t> request,
-                 std::span<std::uint8_t> answer, DWORD timeoutMs, DWORD& exitCode) {
-    TimeLimit limit{child};
-    HANDLE wait = nullptr;
-    Result result = Done(::RegisterWaitForSingleObject(&wait, child, OnTimeLimit, &limit, timeoutMs,
-                                                       WT_EXECUTEONLYONCE));
-    if (result)
-        result = Exchange(input, output, request, answer);
-    else
-        ::TerminateProcess(child, result.error()); // nothing would bound it
-    ::WaitForSingleObject(child, INFINITE);
-    if (wait != nullptr)
-        ::UnregisterWaitEx(wait, INVALID_HANDLE_VALUE); // and lets a call under way finish
-    if (!::GetExitCodeProcess(child, &exitCode) && result)
-        result = LastError();
-    return limit.reached ? Result(err::timedOut) : result;
+// Nothing may follow an answer before the next request.
+Result NothingMore(HANDLE pipe) {
+    DWORD waiting = 0;
+    if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr))
+        return PipeFailure();
+    return waiting == 0 ? Result() : Result(err::invalidData);
 }
 
 } // namespace
 
-Result RunRestricted(const std::wstring& program, const std::wstring& arguments,
-                     std::span<const std::uint8_t> request, std::span<std::uint8_t> answer,
-                     DWORD timeoutMs, DWORD& exitCode) {
+Result RestrictedChild::Start(const std::wstring& program, const std::wstring& arguments,
+                              DWORD requestSize) {
+    End();
     OwnedHandle token;
     Pipe input;
     Pipe output;
     Result made = MakeRestrictedToken(*token.put());
     if (made)
-        made = MakePipe(input, true, Chunk(request.size()));
+        made = MakePipe(input, true, requestSize);
     if (made)
         made = MakePipe(output, false, 0);
     PROCESS_INFORMATION process{};
     if (made)
-        made =
-            Start(token.get(), program, arguments, input.read.get(), output.write.get(), process);
+        made = StartProcess(token.get(), program, arguments, input.read.get(), output.write.get(),
+                            process);
     if (!made)
         return made;
-
-    OwnedHandle child(process.hProcess);
+    *m_process.put() = process.hProcess;
     ::CloseHandle(process.hThread); // not needed
     // The child holds its ends now: with these copies closed, its end is the pipes' end.
-    input.read.Close();
-    output.write.Close();
-    return Supervise(child.get(), input, output, request, answer, timeoutMs, exitCode);
+    *m_input.put() = input.write.release();
+    *m_output.put() = output.read.release();
+    return {};
+}
+
+Result RestrictedChild::Ask(std::span<const std::uint8_t> request, std::span<std::uint8_t> answer,
+                            DWORD timeoutMs) {
+    if (!Running())
+        return err::invalidData;
+    TimeLimit limit(m_process.get(), timeoutMs);
+    Result done = limit.Registered();
+    if (done)
+        done = WriteWhole(m_input.get(), request);
+    if (done)
+        done = ReadWhole(m_output.get(), answer);
+    if (done)
+        done = NothingMore(m_output.get());
+    limit.Stop();
+    if (limit.Reached())
+        done = err::timedOut;
+    if (!done)
+        End();
+    return done;
+}
+
+Result RestrictedChild::AskOnce(std::span<const std::uint8_t> request,
+                                std::span<std::uint8_t> answer, DWORD timeoutMs, DWORD& exitCode) {
+    if (!Running())
+        return err::invalidData;
+    const HANDLE child = m_process.get();
+    TimeLimit limit(child, timeoutMs);
+    Result done = limit.Registered();
+    if (done) {
+        done = WriteWhole(m_input.get(), request);
+        m_input.Close(); // the request's end
+        if (done)
+            done = ReadWhole(m_output.get(), answer);
+        if (done)
+            done = ExpectEnd(m_output.get());
+    } else {
+        ::TerminateProcess(child, done.error()); // nothing would bound it
+    }
+    ::WaitForSingleObject(child, INFINITE);
+    limit.Stop();
+    if (!::GetExitCodeProcess(child, &exitCode) && done)
+        done = LastError();
+    End();
+    return limit.Reached() ? Result(err::timedOut) : done;
+}
+
+void RestrictedChild::End() {
+    if (Running()) {
+        ::TerminateProcess(m_process.get(), ERROR_PROCESS_ABORTED); // if still running
+        ::WaitForSingleObject(m_process.get(), INFINITE);
+    }
+    m_process.Close();
+    m_input.Close();
+    m_output.Close();
+}
+
+Result RunRestricted(const std::wstring& program, const std::wstring& arguments,
+                     std::span<const std::uint8_t> request, std::span<std::uint8_t> answer,
+                     DWORD timeoutMs, DWORD& exitCode) {
+    RestrictedChild child;
+    if (const Result started = child.Start(program, arguments, Chunk(request.size())); !started)
+        return started;
+    return child.AskOnce(request, answer, timeoutMs, exitCode);
 }
 
 } // namespace sys

@@ -5,6 +5,7 @@
 #include "child_process.h"
 #include "chrony_server.h"
 #include "dialog_fixture.h"
+#include "sntp/client.h"
 #include "sntp/nts_ke.h"
 #include "sync/status_text.h"
 

@@ -1,5 +1,6 @@
-// Stand-ins for the clock, the right to set it, the random source and the trust, linked in
-// place of the system's so that tests can script them and never move the machine's clock.
+// Stand-ins for the clock, the right to set it, the random source, the trust and the exchanges
+// apart from the right, linked in place of the system's so that tests can script them and never
+// move the machine's clock.
 #pragma once
 
 #include "platform/system.h"
@@ -26,6 +27,8 @@ struct FakePlatform {
     // random source when empty.
     std::vector<unsigned char> randomBytes;
     std::size_t nextRandomByte = 0;
+
+    int apartRuns = 0; // RunApart's calls, each run in this process
 
     // The certificates the dialog's key exchanges trust besides the system's store.
     std::string extraTrustFile;

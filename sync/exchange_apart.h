@@ -1,0 +1,51 @@
+// One synchronisation with its exchange run apart from the right to set the clock
+// (sys::RunApart): the process that sets the clock sends a request of a fixed size and reads back
+// an answer of a fixed size, the offset measured or the failure's number, and nothing more. It
+// then sets the clock from the offset itself.
+#pragma once
+
+#include "platform/system.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+inline constexpr std::size_t apartRequestSize = 65536;
+inline constexpr std::size_t apartAnswerSize = 16;
+
+// What a request asks for, in its first four bytes: the dialog's exchange, or chronex-sync's.
+enum class ApartKind : std::uint32_t { none = 0, dialog = 1, command = 2 };
+
+using ApartBytes = std::vector<std::uint8_t>;
+
+struct DialogRequest {
+    std::wstring server; // trimmed, not empty, at most maxServerNameLength characters
+    bool nts = false;
+    // Whether the cookies the last authenticated run kept may serve this one, where it is of the
+    // same server and authenticated too.
+    bool keepCookies = false;
+};
+
+// A request of apartRequestSize bytes.
+ApartBytes DialogRequestBytes(const DialogRequest& dialog);
+// chronex-sync's arguments after the program's name, each as given; of kind none when they do
+// not fit.
+ApartBytes CommandRequestBytes(const std::vector<std::string>& arguments);
+
+ApartKind KindOf(std::span<const std::uint8_t> request);
+// False for a request of another kind or size, or whose fields are out of their bounds.
+bool ReadDialogRequest(std::span<const std::uint8_t> request, DialogRequest& dialog);
+bool ReadCommandRequest(std::span<const std::uint8_t> request, std::vector<std::string>& arguments);
+
+// The answer of apartAnswerSize bytes: the exchange's outcome, and the offset when it was done.
+void WriteApartAnswer(sys::Result outcome, double offset, std::span<std::uint8_t> answer);
+// The offset of an answer, or its failure's number: err::invalidData for an answer of another
+// size, or an offset that no exchange gives (not a number, or past 2^33 s either way).
+sys::Result ReadApartAnswer(std::span<const std::uint8_t> answer, double& offset);
+
+// The synchronisation: the request's exchange served by serve apart within timeLimitMs, then
+// the clock set from the offset it answered, as SynchroniseClockBy does, with the same texts.
+std::wstring SynchroniseApart(sys::ApartCall serve, const ApartBytes& request,
+                              std::uint32_t timeLimitMs);
