@@ -1,10 +1,14 @@
 #include "child_process.h"
 #include "chrony_server.h"
+#include "sync/exchange_apart.h"
 
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <sys/timex.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,6 +137,56 @@ TEST(ChronexSyncProgramTest, WithoutTheRightTheClockIsNotSet) {
     EXPECT_EQ("Failed to set the local time, please try to run the program with Administrator "
               "privileges.\n",
               r.out);
+}
+
+// chronex-sync as the child that runs the exchanges of a process that may set the clock (on
+// Windows): requests of a fixed size on its input, each answered in turn on its output, until
+// the input ends.
+ProcessResult ServeExchanges(const std::vector<ApartBytes>& requests, std::size_t cut = 0) {
+    char path[] = "/tmp/chronex-requests-XXXXXX";
+    const int file = ::mkstemp(path);
+    for (const ApartBytes& request : requests)
+        EXPECT_EQ(ssize_t(request.size()), ::write(file, request.data(), request.size()));
+    EXPECT_EQ(0, ::ftruncate(file, ::lseek(file, 0, SEEK_CUR) - off_t(cut)));
+    ::close(file);
+    const ProcessResult r = RunProgram({CHRONEX_SYNC_PROGRAM, "--exchange-apart"}, [&] {
+        const int input = ::open(path, O_RDONLY);
+        return input >= 0 && ::dup2(input, STDIN_FILENO) == STDIN_FILENO;
+    });
+    ::unlink(path);
+    return r;
+}
+
+TEST(ChronexSyncProgramTest, AsTheExchangesChildItAnswersEachRequestInTurn) {
+    ChronyServer chrony("127.0.2.6", "+7.25s");
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+    const ProcessResult r = ServeExchanges(
+        {CommandRequestBytes({"--samples", "2", "--interval=0.1", "127.0.2.6"}),
+         DialogRequestBytes({L"127.0.2.6", false, false}),
+         DialogRequestBytes({L"127.0.2.7", false, false}), ApartBytes(apartRequestSize)});
+    EXPECT_EQ(0, r.exitStatus) << "the input ended after a whole request";
+    ASSERT_EQ(4 * apartAnswerSize, r.out.size());
+    const auto answer = [&](std::size_t i, double& offset) {
+        return ReadApartAnswer(
+            std::span(reinterpret_cast<const std::uint8_t*>(r.out.data()) + i * apartAnswerSize,
+                      apartAnswerSize),
+            offset);
+    };
+    for (std::size_t i : {0, 1}) {
+        double offset = 0;
+        ASSERT_TRUE(answer(i, offset)) << i;
+        EXPECT_NEAR(7.25, offset, 0.05) << i;
+    }
+    double offset = 0;
+    EXPECT_EQ(err::connectionReset, answer(2, offset).error()) << "no server there";
+    EXPECT_EQ(err::invalidParameter, answer(3, offset).error()) << "a request of no kind";
+}
+
+TEST(ChronexSyncProgramTest, AsTheExchangesChildAnInputEndedWithinARequestIsStatus1) {
+    const ProcessResult r =
+        ServeExchanges({ApartBytes(apartRequestSize), ApartBytes(apartRequestSize)}, 1);
+    EXPECT_EQ(1, r.exitStatus);
+    EXPECT_EQ(apartAnswerSize, r.out.size()) << "the whole request before it is answered";
 }
 
 } // namespace

@@ -133,3 +133,27 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     gtest_discover_tests(dialog_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
         PROPERTIES RESOURCE_LOCK ntp_port LABELS "gui;wine")
 endif()
+
+# The exchanges of the programs that may set the clock, in chronex-sync.exe under a restricted
+# token: a copy of the program beside the tests, where a program finds it.
+add_executable(apart_child_tests
+    platform/win32/apart_child_test.cpp
+    platform/win32/token_facts.cpp
+    ${PROJECT_SOURCE_DIR}/sync/dialog_exchange.cpp
+)
+target_link_libraries(apart_child_tests PRIVATE
+    chronex_test_support chronex_socket_startup chronex_system_calls chronex_tls)
+target_link_options(apart_child_tests PRIVATE -static)
+add_custom_command(TARGET apart_child_tests POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:chronex-sync>
+            $<TARGET_FILE_DIR:apart_child_tests>/chronex-sync.exe
+    VERBATIM)
+add_dependencies(apart_child_tests chronex-sync)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set_property(TARGET apart_child_tests PROPERTY CROSSCOMPILING_EMULATOR
+        ${CMAKE_CURRENT_SOURCE_DIR}/wine/in-private-network
+        ${CMAKE_CURRENT_SOURCE_DIR}/wine/with-chronyd 127.0.2.63
+        ${CMAKE_CURRENT_SOURCE_DIR}/wine/run-in-wine)
+    gtest_discover_tests(apart_child_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+        PROPERTIES RESOURCE_LOCK ntp_port LABELS wine)
+endif()

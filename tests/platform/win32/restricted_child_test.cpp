@@ -145,6 +145,29 @@ TEST(RestrictedChildTest, AChildThatDoesNotEndIsEndedAtTheTimeLimit) {
     }
 }
 
+// A child kept for several requests: the probe answers its first and never reads another, so
+// the second is not answered, and the child is ended at the time limit.
+TEST(RestrictedChildTest, AKeptChildThatStopsAnsweringIsEndedAtTheTimeLimit) {
+    sys::RestrictedChild child;
+    const probe::Request request = MakeRequest(nullptr);
+    const std::span requestBytes(reinterpret_cast<const std::uint8_t*>(&request), sizeof request);
+    probe::Answer answer{};
+    const std::span answerBytes(reinterpret_cast<std::uint8_t*>(&answer), sizeof answer);
+    ASSERT_TRUE(child.Start(ProbeProgram(), probe::answersThenStays, sizeof request));
+    const sys::Result first = child.Ask(requestBytes, answerBytes, aLongLimit);
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ(0, std::memcmp(&request, &answer.request, sizeof request));
+    EXPECT_TRUE(child.Running());
+
+    constexpr DWORD limit = 2000;
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(err::timedOut, child.Ask(requestBytes, answerBytes, limit).error());
+    const Clock::duration took = Clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(limit));
+    EXPECT_LT(took, std::chrono::milliseconds(limit) + 20s); // well before the probe's minute
+    EXPECT_FALSE(child.Running());
+}
+
 TEST(RestrictedChildTest, AProgramThatIsNotThereFailsWithTheSystemsNumber) {
     const std::wstring missing = ProbeProgram() + L".missing.exe";
     const ProbeRun run = RunProbe(missing, probe::answers, aLongLimit);
