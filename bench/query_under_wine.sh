@@ -3,7 +3,10 @@
 # a private chronyd, in a network namespace of the script's own, without CAP_SYS_TIME. For
 # information only: under Wine the time is mostly Wine's own start-up. Two Wine figures: a
 # cold start (a wineserver started and ended with each query, as the tests run it) and a warm
-# one (one wineserver kept running, as on a desktop where Wine already runs).
+# one (one wineserver kept running, as on a desktop where Wine already runs). Then, warm, a
+# synchronisation, whose exchange runs in a second chronex-sync.exe under a restricted token:
+# what that child costs is the difference. Without CAP_SYS_TIME the clock is never set (Wine
+# leaves a clock alone that is already within the second, and else fails).
 # Usage: bench/query_under_wine.sh   (RUNS may be set in the environment)
 set -euo pipefail
 
@@ -64,5 +67,8 @@ cold=$(median_ms cold)
 wineserver -p # persistent for the warm runs
 wine build/windows64/chronex-sync.exe --query "$server" >/dev/null
 warm=$(median_ms wine build/windows64/chronex-sync.exe --query "$server")
+synchronise() { wine build/windows64/chronex-sync.exe "$server" || true; }
+warm_sync=$(median_ms synchronise)
 echo "median of $runs queries: native ${native} ms, under Wine cold ${cold} ms, warm ${warm} ms"
+echo "median of $runs synchronisations under Wine, warm, the exchange in a restricted child: ${warm_sync} ms"
 wine build/windows64/chronex-sync.exe --query "$server" | tr -d '\r'
