@@ -1,8 +1,8 @@
 // The exchanges of a process that may set the clock, run in chronex-sync.exe under a restricted
 // token: one child for the process's life, so that what it keeps between exchanges (the NTS
 // cookies and their keys) never reaches this process.
-#include "last_error.h"
 #include "platform/system.h"
+#include "program_file.h"
 #include "restricted_child.h"
 
 #include <algorithm>
@@ -14,17 +14,9 @@ namespace {
 
 // chronex-sync.exe in this program's own folder: never a program found by a search.
 Result CommandProgram(std::wstring& program) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (length == 0)
-            return LastError();
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    std::wstring path;
+    if (const Result found = ProgramFile(path); !found)
+        return found;
     program = path.substr(0, path.rfind(L'\\') + 1) + L"chronex-sync.exe";
     return {};
 }

@@ -7,7 +7,6 @@
 // where Wine lacks a part of it, the test says so.
 #include "scripted_server.h"
 #include "sync/dialog_exchange.h"
-#include "sync/server_name.h"
 #include "sync/status_text.h"
 #include "token_facts.h"
 #include "wine.h"
