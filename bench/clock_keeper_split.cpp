@@ -5,6 +5,7 @@
 // clock call fails with EPERM and moves nothing, at the cost of a successful one.
 // Usage: clock-keeper-split [ROUNDS]
 #include "clock_keeper.h"
+#include "sync/clock_move.h"
 
 #include <algorithm>
 #include <chrono>
@@ -47,10 +48,11 @@ int main(int argc, char** argv) {
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(pipe[0]);
-            sys::KeepClockRightApart(); // the child stays as the keeper; its partner goes on
+            // The child stays as the keeper; its partner goes on.
+            sys::KeepClockRightApart(SetClockFromOffset, sys::Asker::command);
             const Clock::time_point returned = Clock::now();
-            const sys::SystemTime utc{2030, 1, 2, 1, 0, 0, 0, 0};
-            (void)AskKeeper(KeeperSocket(), utc);
+            sys::Error answer = err::none;
+            (void)AskKeeper(KeeperSocket(), 0.0, answer);
             const Round round{Us(returned - start), Us(Clock::now() - returned)};
             const bool written = ::write(pipe[1], &round, sizeof round) == ssize_t(sizeof round);
             std::_Exit(written ? 0 : 1);

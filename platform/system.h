@@ -48,17 +48,35 @@ Result SetClock(const SystemTime& utc);
 // calls this first thing.
 void LowerClockRight();
 
-// Gives the right to set the clock up for good: for the runs that never set the clock.
+// Gives every right up for good, for the runs that never set the clock: no capability, none to
+// gain; started as root, the process first becomes the service user (below).
 void DropClockRight();
 
+// Sets this process's clock to its own reading moved by the offset (seconds to add): what the
+// holder of the right does with an offset measured elsewhere.
+using MoveBy = Result (*)(double offset);
+
+// Who a program started as root runs as once it has split: chronex-sync as the service user
+// (_chronex, or nobody where there is none), the dialog as the user who asked for it (PKEXEC_UID,
+// SUDO_UID), never as root.
+enum class Asker { command, dialog };
+
 // Holds the right to set the clock apart from all that reads the network, before any of it
-// starts. On Linux the process splits in two: a clock keeper keeps the right and nothing else,
-// and sets the clock from fixed-size requests of its partner alone; the partner, which runs the
-// rest of the program and returns from here, gives up every capability, may gain none, and is
-// refused the calls that set the clock or capabilities, so that SetClock asks the keeper. The
-// keeper ends when its partner does, with the partner's status, so that a caller sees one
-// program. On Windows it changes nothing.
-void KeepClockRightApart();
+// starts. On Linux a process that holds the right (root, or CAP_SYS_TIME permitted) splits in
+// two: a clock keeper holds CAP_SYS_TIME alone, as the service user, and moves the clock by the
+// offsets its partner sends, by move, from its own reading; the partner, which runs the rest of
+// the program and returns from here, gives up every capability, may gain none, and is refused
+// the calls that set the clock or capabilities. The keeper ends when its partner does, with the
+// partner's status, so that a caller sees one program. The dialog without the right is left as
+// it is: it asks for a keeper through pkexec when it first moves the clock (MoveClock). A command
+// without it splits all the same, and its keeper has no right to use. On Windows it changes
+// nothing.
+void KeepClockRightApart(MoveBy move, Asker asker);
+
+// Moves the clock by the offset measured: in the keeper where the right is held apart (which
+// reads its own clock), here by move otherwise. Done when the clock was set; otherwise the
+// reason, err::privilegeNotHeld where no keeper could be had.
+Result MoveClock(double offset, MoveBy move);
 
 // ---- Exchanges apart from the right ----------------------------------------------------------
 

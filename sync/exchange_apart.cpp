@@ -4,7 +4,6 @@
 #include "sync/synchronise_clock.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <cwchar>
 
@@ -24,9 +23,6 @@ constexpr std::size_t argumentsAt = 8;
 // The answer's: the error number, then the offset.
 constexpr std::size_t errorAt = 0;
 constexpr std::size_t offsetAt = 8;
-
-// Seconds that no exchange's offset reaches: the NTP era is 2^32 s.
-constexpr double offsetBound = 8589934592.0;
 
 template <typename T> void Put(std::span<std::uint8_t> bytes, std::size_t at, T value) {
     std::memcpy(bytes.data() + at, &value, sizeof value);
@@ -137,7 +133,7 @@ sys::Result ReadApartAnswer(std::span<const std::uint8_t> answer, double& offset
     if (const auto error = Get<std::uint32_t>(answer, errorAt); error != 0)
         return sys::Error(error);
     const auto measured = Get<double>(answer, offsetAt);
-    if (!std::isfinite(measured) || std::fabs(measured) >= offsetBound)
+    if (!IsMeasurableOffset(measured))
         return err::invalidData;
     offset = measured;
     return {};

@@ -5,11 +5,6 @@
 
 namespace {
 
-// The time the clock is set to: the clock now, moved by the offset.
-CSNTPTimestamp SetTarget(CSNTPTimestamp now, double localClockOffset) {
-    return now.AddSeconds(localClockOffset);
-}
-
 std::wstring SuccessTextNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -29,14 +24,7 @@ std::wstring SynchroniseClockBy(const std::function<sys::Result(SNTPResponse&)>&
     if (const sys::Result queried = query(response); !queried)
         return RetrieveFailureText(queried.error());
 
-    // Computed once, before the privilege work, whose duration is not added.
-    const CSNTPTimestamp newTime = SetTarget(CSNTPTimestamp::Now(), response.localClockOffset);
-    if (!sys::SetClock(newTime.ToSystemTimeForClock()))
+    if (!sys::MoveClock(response.localClockOffset, SetClockFromOffset))
         return SetFailureText();
     return SuccessTextNow();
-}
-
-double ClockMove(double localClockOffset) {
-    const CSNTPTimestamp now = CSNTPTimestamp::Now();
-    return CSNTPTimestamp::ClockDifference(SetTarget(now, localClockOffset), now);
 }

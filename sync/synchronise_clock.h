@@ -4,6 +4,7 @@
 #pragma once
 
 #include "sntp/client.h"
+#include "sync/clock_move.h"
 
 #include <functional>
 #include <string>
@@ -13,8 +14,3 @@ std::wstring SynchroniseClock(const std::wstring& server);
 // The same with the query given: one that fills the record, or fails with the reason (an NTS
 // query, for one).
 std::wstring SynchroniseClockBy(const std::function<sys::Result(SNTPResponse&)>& query);
-
-// How far a synchronisation would move the clock for a measured offset, in seconds: the offset
-// itself, but for a clock more than 68 years from the server's, where the offset is modulo
-// 2^32 s and the move is what the clock is set to less what it reads.
-double ClockMove(double localClockOffset);

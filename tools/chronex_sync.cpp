@@ -402,7 +402,7 @@ int main(int argc, char** argv) {
     // Only a synchronisation sets the clock: it holds the right apart from all that reads the
     // network; every other run gives the right up before it does anything.
     if (options.action == Options::Action::Synchronise)
-        sys::KeepClockRightApart();
+        sys::KeepClockRightApart(SetClockFromOffset, sys::Asker::command);
     else
         sys::DropClockRight();
     switch (options.action) {

@@ -1,11 +1,10 @@
 #include "clock_keeper.h"
 
-#include "platform/calendar.h"
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace {
@@ -22,6 +21,18 @@ template <typename Call> ssize_t Retried(Call call) {
     return n;
 }
 
+bool Answer(int socket, sys::Error answer) {
+    return Retried([&] { return ::send(socket, &answer, sizeof answer, MSG_NOSIGNAL); }) ==
+           ssize_t(sizeof answer);
+}
+
+// A record of no bytes reads as the end does: the end has hung up as well.
+bool PartnerGone(int socket) {
+    pollfd end{socket, POLLRDHUP, 0};
+    return Retried([&] { return ssize_t(::poll(&end, 1, 0)); }) != 0 &&
+           (end.revents & (POLLHUP | POLLRDHUP)) != 0;
+}
+
 } // namespace
 
 void SetKeeperSocket(int socket) {
@@ -32,33 +43,45 @@ int KeeperSocket() {
     return keeperSocket;
 }
 
-sys::Result AskKeeper(int socket, const sys::SystemTime& utc) {
+bool AskKeeper(int socket, double offset, sys::Error& answer) {
     const std::lock_guard lock(asking);
-    sys::Error answer = err::privilegeNotHeld; // a keeper that has gone sets nothing
-    if (Retried([&] { return ::send(socket, &utc, sizeof utc, MSG_NOSIGNAL); }) !=
-            ssize_t(sizeof utc) ||
-        Retried([&] { return ::recv(socket, &answer, sizeof answer, 0); }) !=
-            ssize_t(sizeof answer))
-        return err::privilegeNotHeld;
-    return answer;
+    sys::Error answered = err::privilegeNotHeld;
+    if (Retried([&] { return ::send(socket, &offset, sizeof offset, MSG_NOSIGNAL); }) !=
+            ssize_t(sizeof offset) ||
+        Retried([&] { return ::recv(socket, &answered, sizeof answered, 0); }) !=
+            ssize_t(sizeof answered))
+        return false;
+    answer = answered;
+    return true;
 }
 
-void ServeClockRequests(int socket,
-                        const std::function<sys::Result(const sys::SystemTime&)>& setClock) {
+void ServeClockRequests(int socket, sys::MoveBy move) {
     for (;;) {
         // One byte more than a request, so that a longer one shows as longer.
-        unsigned char request[sizeof(sys::SystemTime) + 1];
+        unsigned char request[sizeof(double) + 1];
         const ssize_t n = Retried([&] { return ::recv(socket, request, sizeof request, 0); });
-        if (n <= 0)
-            return; // the partner has ended
-        sys::SystemTime utc{};
+        if (n < 0 || (n == 0 && PartnerGone(socket)))
+            return;
         sys::Error answer = err::invalidParameter;
-        if (std::size_t(n) == sizeof utc) {
-            std::memcpy(&utc, request, sizeof utc);
-            if (sys::IsValidSystemTime(utc))
-                answer = setClock(utc).error();
+        if (std::size_t(n) == sizeof(double)) {
+            double offset = 0;
+            std::memcpy(&offset, request, sizeof offset);
+            answer = move(offset).error();
         }
-        if (Retried([&] { return ::send(socket, &answer, sizeof answer, MSG_NOSIGNAL); }) < 0)
+        if (!Answer(socket, answer))
             return;
     }
+}
+
+bool SayReady(int socket) {
+    return Answer(socket, err::none);
+}
+
+bool AwaitReady(int socket, int timeLimitMs) {
+    pollfd end{socket, POLLIN, 0};
+    sys::Error ready = err::invalidData;
+    return Retried([&] { return ssize_t(::poll(&end, 1, timeLimitMs)); }) == 1 &&
+           Retried([&] { return ::recv(socket, &ready, sizeof ready, MSG_DONTWAIT); }) ==
+               ssize_t(sizeof ready) &&
+           ready == err::none;
 }

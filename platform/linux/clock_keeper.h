@@ -1,23 +1,23 @@
-// The clock keeper and its partner's side of their socket: one request, a target time as a
-// fixed-size record, and one answer, the clock call's error number.
+// The clock keeper and its partner's side of their socket: one request, the offset measured (a
+// double, 8 bytes), and one answer, the clock call's error number (4 bytes). The keeper reads its
+// own clock, so that the partner cannot name the time itself.
 #pragma once
 
 #include "platform/system.h"
 
-#include <functional>
-
-// The keeper's end is kept here in the partner once the program has split; -1 before.
+// The keeper's end is kept here in the partner once it has one; -1 before.
 void SetKeeperSocket(int socket);
 int KeeperSocket();
 
-// The partner's request: the keeper sets the clock to the record, or says why it did not.
-sys::Result AskKeeper(int socket, const sys::SystemTime& utc);
+// The partner's request: the keeper moves the clock by the offset, or says why it did not.
+// False, with answer unset, when the keeper could not be asked (it has gone).
+bool AskKeeper(int socket, double offset, sys::Error& answer);
 
-// The keeper's loop: each request of the exact size and with every field in range goes to
-// setClock, any other is refused with err::invalidParameter unseen by it; every request has its
-// answer. Returns when the partner's end closes.
-void ServeClockRequests(int socket,
-                        const std::function<sys::Result(const sys::SystemTime&)>& setClock);
+// The keeper's loop: each request of the exact size goes to move, any other, an empty one
+// included, is refused with err::invalidParameter unseen by it; every request has its answer.
+// Returns when the partner's end closes.
+void ServeClockRequests(int socket, sys::MoveBy move);
 
-// Setting the clock in this process, the right raised around the one call.
-sys::Result SetClockHere(const sys::SystemTime& utc);
+// A keeper started apart says it is ready, confined, with one answer of none before any request.
+bool SayReady(int socket);
+bool AwaitReady(int socket, int timeLimitMs);

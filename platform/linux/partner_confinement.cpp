@@ -1,21 +1,14 @@
 #include "partner_confinement.h"
 
+#include "privileges.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <seccomp.h>
-#include <sys/capability.h>
-#include <sys/prctl.h>
 
 namespace {
-
-bool DropEveryCapability() {
-    cap_t none = ::cap_init(); // every set empty
-    const bool dropped = none != nullptr && ::cap_set_proc(none) == 0;
-    ::cap_free(none);
-    return dropped && ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) == 0;
-}
 
 // The calls that set the clock, and capset, refused; all else allowed. Calls of another
 // architecture's numbering (32-bit entry points) end the process, libseccomp's default.
@@ -34,18 +27,13 @@ bool RefuseClockAndCapabilityCalls() {
     return loaded;
 }
 
-bool Refuse(const char* what) {
-    std::fprintf(stderr, "%s could not be given up: %s\n", what, std::strerror(errno));
-    return false;
-}
-
 } // namespace
 
 bool ConfinePartner() {
-    if (!DropEveryCapability())
-        return Refuse("the capabilities");
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
-        return Refuse("the right to gain privileges");
+    if (!GiveUpEveryCapability()) {
+        std::fprintf(stderr, "the capabilities could not be given up: %s\n", std::strerror(errno));
+        return false;
+    }
     RefuseClockAndCapabilityCalls();
     return true;
 }

@@ -1,10 +1,17 @@
 // The right to set the clock is CAP_SYS_TIME. Capabilities belong to threads on Linux: raising
 // it affects only the thread that sets the clock, and only for that call.
 #include "clock_keeper.h"
+#include "keeper_start.h"
+#include "privileges.h"
 
 #include "platform/calendar.h"
 
+#include <mutex>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <initializer_list>
 #include <sys/capability.h>
@@ -28,12 +35,14 @@ bool SetClockCapability(std::initializer_list<cap_flag_t> sets, cap_flag_value_t
 
 } // namespace
 
-sys::Result SetClockHere(const sys::SystemTime& utc) {
-    if (!sys::IsValidSystemTime(utc))
+namespace sys {
+
+Result SetClock(const SystemTime& utc) {
+    if (!IsValidSystemTime(utc))
         return err::invalidParameter;
     // Without the right in the permitted set, raising fails and the clock call says why.
     const bool raised = SetClockCapability({CAP_EFFECTIVE}, CAP_SET);
-    const timespec target{sys::SecondsSinceUnixEpoch(utc), long(utc.wMilliseconds) * 1000000L};
+    const timespec target{SecondsSinceUnixEpoch(utc), long(utc.wMilliseconds) * 1000000L};
     const int result = ::clock_settime(CLOCK_REALTIME, &target);
     const int error = errno;
     if (raised)
@@ -43,12 +52,21 @@ sys::Result SetClockHere(const sys::SystemTime& utc) {
     return error == EPERM ? err::privilegeNotHeld : err::invalidParameter;
 }
 
-namespace sys {
-
-Result SetClock(const SystemTime& utc) {
-    // Once the program has split, only the keeper may set the clock.
-    const int keeper = KeeperSocket();
-    return keeper >= 0 ? AskKeeper(keeper, utc) : SetClockHere(utc);
+Result MoveClock(double offset, MoveBy move) {
+    // One synchronisation moves the clock at a time; a keeper started for the dialog serves it
+    // from then on, and another is asked for once it has gone.
+    static std::mutex moving;
+    const std::lock_guard lock(moving);
+    if (KeeperSocket() < 0 && !KeeperMayBeAsked())
+        return move(offset);
+    if (KeeperSocket() < 0)
+        SetKeeperSocket(StartKeeper());
+    Error answer = err::privilegeNotHeld;
+    if (KeeperSocket() >= 0 && !AskKeeper(KeeperSocket(), offset, answer) && KeeperMayBeAsked()) {
+        ::close(KeeperSocket());
+        SetKeeperSocket(-1);
+    }
+    return answer;
 }
 
 void LowerClockRight() {
@@ -56,8 +74,13 @@ void LowerClockRight() {
 }
 
 void DropClockRight() {
-    SetClockCapability({CAP_EFFECTIVE, CAP_PERMITTED, CAP_INHERITABLE}, CAP_CLEAR);
-    ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_LOWER, CAP_SYS_TIME, 0, 0);
+    RunAs service;
+    if (::geteuid() == 0 && (!ServiceUser(service) || !BecomeUser(service, false))) {
+        // No run that never sets the clock keeps root.
+        std::fputs("chronex: could not give up root\n", stderr);
+        std::_Exit(1);
+    }
+    GiveUpEveryCapability();
 }
 
 } // namespace sys

@@ -33,6 +33,12 @@ void DropClockRight() {
     SetClockPrivilege(SE_PRIVILEGE_REMOVED);
 }
 
-void KeepClockRightApart() {}
+// The elevated process itself holds the right and moves the clock; its exchanges run in a
+// restricted child (RunApart).
+void KeepClockRightApart(MoveBy, Asker) {}
+
+Result MoveClock(double offset, MoveBy move) {
+    return move(offset);
+}
 
 } // namespace sys

@@ -42,6 +42,11 @@ Result SetClock(const SystemTime& utc) {
     return {};
 }
 
+// In this process, as where nothing holds the right apart.
+Result MoveClock(double offset, MoveBy move) {
+    return move(offset);
+}
+
 void LowerClockRight() {
     Fake().rightLowered = true;
 }

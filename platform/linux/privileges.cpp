@@ -1,0 +1,103 @@
+#include "privileges.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <grp.h>
+#include <linux/capability.h>
+#include <pwd.h>
+#include <sys/capability.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool Found(const passwd* entry, RunAs& user) {
+    if (entry == nullptr || entry->pw_uid == 0)
+        return false;
+    user = RunAs{entry->pw_name, entry->pw_uid, entry->pw_gid, entry->pw_dir};
+    return true;
+}
+
+// A user ID as pkexec and sudo write it: digits alone.
+bool UidFrom(const char* text, uid_t& uid) {
+    if (text == nullptr || *text < '0' || *text > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value == 0 || value >= uid_t(-1))
+        return false;
+    uid = uid_t(value);
+    return true;
+}
+
+// CAP_SYS_TIME alone, or nothing, in the bounding set: what no later program may regain.
+void NarrowBoundingSet(bool keepClockRight) {
+    for (int cap = 0; cap <= CAP_LAST_CAP; ++cap)
+        if (!(keepClockRight && cap == CAP_SYS_TIME))
+            ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+}
+
+// The environment of the user's own session, so that the display and the user's files are
+// found in the user's home, not root's.
+void TakeUsersEnvironment(const RunAs& user) {
+    ::setenv("HOME", user.home.c_str(), 1);
+    ::setenv("USER", user.name.c_str(), 1);
+    ::setenv("LOGNAME", user.name.c_str(), 1);
+    struct stat runtime {};
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    if (runtimeDir != nullptr && (::stat(runtimeDir, &runtime) != 0 || runtime.st_uid != user.uid))
+        ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+} // namespace
+
+bool ServiceUser(RunAs& user) {
+    return Found(::getpwnam("_chronex"), user) || Found(::getpwnam("nobody"), user);
+}
+
+bool AskingUser(RunAs& user) {
+    for (const char* variable : {"PKEXEC_UID", "SUDO_UID"}) {
+        uid_t uid = 0;
+        if (UidFrom(std::getenv(variable), uid))
+            return Found(::getpwuid(uid), user);
+    }
+    return false;
+}
+
+bool BecomeUser(const RunAs& user, bool keepClockRight) {
+    NarrowBoundingSet(keepClockRight);
+    if (::prctl(PR_SET_KEEPCAPS, keepClockRight ? 1 : 0, 0, 0, 0) != 0 ||
+        ::initgroups(user.name.c_str(), user.gid) != 0 ||
+        ::setresgid(user.gid, user.gid, user.gid) != 0 ||
+        ::setresuid(user.uid, user.uid, user.uid) != 0)
+        return false;
+    ::prctl(PR_SET_KEEPCAPS, 0, 0, 0, 0);
+    TakeUsersEnvironment(user);
+    return NarrowCapabilities(keepClockRight);
+}
+
+bool HoldsClockRight() {
+    cap_t caps = ::cap_get_proc();
+    cap_flag_value_t permitted = CAP_CLEAR;
+    if (caps != nullptr)
+        ::cap_get_flag(caps, CAP_SYS_TIME, CAP_PERMITTED, &permitted);
+    ::cap_free(caps);
+    return permitted == CAP_SET;
+}
+
+bool NarrowCapabilities(bool keepClockRight) {
+    cap_t only = ::cap_init(); // every set empty
+    cap_value_t clock = CAP_SYS_TIME;
+    bool set = only != nullptr;
+    if (set && keepClockRight)
+        set = ::cap_set_flag(only, CAP_PERMITTED, 1, &clock, CAP_SET) == 0;
+    set = set && ::cap_set_proc(only) == 0;
+    ::cap_free(only);
+    return set && ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) == 0;
+}
+
+bool GiveUpEveryCapability() {
+    return NarrowCapabilities(false) && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
+}
