@@ -1,9 +1,8 @@
-# Installing the programs, their desktop entry, AppStream metainfo and icon, and the right to
-# set the clock; the Debian package (package.cmake) is made from the same rules.
+# Installing the programs, the dialog's clock keeper with its polkit action, their desktop
+# entry, AppStream metainfo and icon; the Debian package (package.cmake) is made from the same
+# rules. No program carries a capability: the dialog asks for the right through pkexec, and
+# chronex-sync sets the clock when run with it (as root).
 include(GNUInstallDirs)
-
-set(CHRONEX_ADMIN_GROUP sudo CACHE STRING
-    "Group of the administrators: only root and its members may run the programs")
 
 set(CHRONEX_DESKTOP_FILE ${CMAKE_BINARY_DIR}/generated/${CHRONEX_APP_ID}.desktop)
 set(CHRONEX_METAINFO_FILE ${CMAKE_BINARY_DIR}/generated/${CHRONEX_APP_ID}.metainfo.xml)
@@ -11,22 +10,31 @@ configure_file(${PROJECT_SOURCE_DIR}/res/${CHRONEX_APP_ID}.desktop.in ${CHRONEX_
 configure_file(${PROJECT_SOURCE_DIR}/res/${CHRONEX_APP_ID}.metainfo.xml.in ${CHRONEX_METAINFO_FILE}
     @ONLY)
 
-# The files are component "chronex"; giving the right is component "clock_right", which the
-# package leaves to its postinst. Mode 0750: the capability below makes the programs able to
-# set the clock, so only root and the administrators' group may run them.
+# The files are component "chronex". Every user may run the programs.
 install(TARGETS Chronex chronex-sync
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT chronex
-    PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT chronex)
+# The keeper, in the package's own libexec folder, where the dialog and the polkit action find it.
+set(CHRONEX_KEEPER_DIR ${CMAKE_INSTALL_LIBEXECDIR}/chronex)
+install(TARGETS chronex-clock-keeper
+    RUNTIME DESTINATION ${CHRONEX_KEEPER_DIR} COMPONENT chronex)
+# The action names the keeper's absolute path, so it is made for the prefix installed to.
+install(CODE "
+    set(CHRONEX_APP_ID ${CHRONEX_APP_ID})
+    set(CHRONEX_KEEPER_PATH \${CMAKE_INSTALL_PREFIX}/${CHRONEX_KEEPER_DIR}/chronex-clock-keeper)
+    configure_file(${PROJECT_SOURCE_DIR}/res/${CHRONEX_APP_ID}.policy.in
+        ${CMAKE_BINARY_DIR}/generated/installed/${CHRONEX_APP_ID}.policy @ONLY)
+    file(INSTALL ${CMAKE_BINARY_DIR}/generated/installed/${CHRONEX_APP_ID}.policy
+        DESTINATION \${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/polkit-1/actions)
+" COMPONENT chronex)
 # The TLS module, loaded by the programs for NTS alone (its place is built into them).
 install(TARGETS chronex_nts_module
     LIBRARY DESTINATION ${CHRONEX_NTS_MODULE_DIR} COMPONENT chronex)
 # The compiler's and the C library's version notes (.comment) are of no use in an installed
-# program; Debian removes them from its own. Before the right is given: objcopy rewrites the
-# file, which would drop its capability.
+# program; Debian removes them from its own.
 find_program(CHRONEX_OBJCOPY NAMES ${CMAKE_OBJCOPY} objcopy REQUIRED)
 install(CODE "
     foreach(file ${CMAKE_INSTALL_BINDIR}/Chronex ${CMAKE_INSTALL_BINDIR}/chronex-sync
-            ${CHRONEX_NTS_MODULE_DIR}/chronex-nts.so)
+            ${CHRONEX_KEEPER_DIR}/chronex-clock-keeper ${CHRONEX_NTS_MODULE_DIR}/chronex-nts.so)
         execute_process(COMMAND \"${CHRONEX_OBJCOPY}\" --remove-section=.comment
             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\" COMMAND_ERROR_IS_FATAL ANY)
     endforeach()
@@ -70,13 +78,5 @@ add_custom_command(OUTPUT ${CHRONEX_CHANGELOG}
 add_custom_target(changelog ALL DEPENDS ${CHRONEX_CHANGELOG})
 install(FILES ${CHRONEX_PACKAGE_DOCS}/copyright ${CHRONEX_CHANGELOG}
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/chronex COMPONENT chronex)
-
-# After the programs are in place: owner, group and mode, then the capability.
-install(CODE "
-    set(CHRONEX_PROGRAMS Chronex chronex-sync)
-    set(CHRONEX_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
-    set(CHRONEX_ADMIN_GROUP \"${CHRONEX_ADMIN_GROUP}\")
-    include(\"${CMAKE_CURRENT_LIST_DIR}/grant_clock_right.cmake\")
-" COMPONENT clock_right)
 
 include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

@@ -12,32 +12,31 @@ Chronex is a small dialog that synchronises the system clock with an SNTP
 server: pick a NIST time server or type a host, and synchronise once or
 every hour. chronex-sync does the same from the command line.
 
-Only root and the administrators' group (@CHRONEX_ADMIN_GROUP@) may run the
-programs, which have mode 0750, even to only query a server. They are given
-the capability to set the clock when the package is configured.]=])
-string(CONFIGURE "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}" CPACK_DEBIAN_PACKAGE_DESCRIPTION @ONLY)
+Every user may run both and query a server. To set the clock the dialog
+asks for an administrator's password through polkit, as the desktop's own
+clock settings do; chronex-sync sets it when run as root. What reads the
+network never runs as root: it runs as the system user _chronex.]=])
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CHRONEX_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # A package for users: no debug information.
 set(CPACK_STRIP_FILES ON)
-# Library dependencies found by dpkg-shlibdeps; setcap for the postinst.
+# Library dependencies found by dpkg-shlibdeps; pkexec, through which the dialog asks for the
+# right, and adduser for the postinst's service user.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libcap2-bin)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, pkexec")
 
 # lintian's overrides, for the package alone (component "debian", left out of a plain
-# install): the one deliberate departure from Debian's rules, the programs' mode.
+# install).
 install(FILES ${PROJECT_SOURCE_DIR}/res/package/lintian-overrides
     DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${CPACK_PACKAGE_NAME}
     COMPONENT debian EXCLUDE_FROM_ALL)
 
-# Only the files: a .deb keeps neither the group nor file capabilities, so the postinst gives
-# the right on the machine that installs the package.
+# Only the files; the postinst makes the service user on the machine that installs the package.
 set(CPACK_INSTALL_CMAKE_PROJECTS
     "${CMAKE_BINARY_DIR};${PROJECT_NAME};chronex;/"
     "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
-set(CHRONEX_PACKAGE_BINDIR ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/postinst.in ${CMAKE_BINARY_DIR}/package/postinst @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
     WORLD_READ WORLD_EXECUTE)

@@ -21,7 +21,9 @@ layout() {
     local s
     echo bin/Chronex
     echo bin/chronex-sync
+    echo libexec/chronex/chronex-clock-keeper
     echo "$nts_module"
+    echo "share/polkit-1/actions/$1.policy"
     echo "share/applications/$1.desktop"
     echo "share/metainfo/$1.metainfo.xml"
     for s in $icon_sizes; do echo "share/icons/hicolor/${s}x${s}/apps/$1.png"; done
@@ -63,12 +65,12 @@ png_size() {
 }
 
 # Program $1 is owned by root and group $2, mode 0750, with exactly the permitted capability.
-check_clock_right() {
-    local owner caps
+# Every program for every user, and none with a capability: the right is asked for.
+check_no_right() {
+    local owner
     owner=$(stat -c '%a %U %G' "$1")
-    [ "$owner" = "750 root $2" ] || fail "$1 is '$owner', not '750 root $2'"
-    caps=$(getcap "$1")
-    [ "$caps" = "$1 cap_sys_time=p" ] || fail "$1 has capabilities '$caps', not cap_sys_time=p"
+    [ "$owner" = "755 root root" ] || fail "$1 is '$owner', not '755 root root'"
+    [ -z "$(getcap "$1")" ] || fail "$1 has a capability: $(getcap "$1")"
 }
 
 # Builds the Debian package of the build tree BUILD into the directory OUT and prints its path.

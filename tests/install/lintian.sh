@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package as lintian sees it: no tag at all, down to pedantic and experimental ones,
-# but those its overrides name (the programs' deliberate mode, and the status text's spelling
-# quoted in the manual pages), each override used and none unused. Then the programs in it,
+# but those its overrides name (the status text's spelling quoted in the manual pages, and the
+# TLS module's unfortified calls), each override used and none unused. Then the programs in it,
 # hardened as Debian hardens its own: position-independent, relocations read-only and bound at
 # start-up, the stack protector and fortified C library calls; and on x86 every object file of
 # the build made with control-flow protection (the linked programs cannot show it: Debian's C
@@ -31,8 +31,6 @@ overridden=$(grep '^O: ' <<<"$report" |
     sed -E 's/^O: chronex: ([a-z-]+) .*\[([^]:]*)(:[0-9]+)?\]$/\1 \2/' | sort -u)
 expected=$({
     for p in Chronex chronex-sync; do
-        echo "executable-is-not-world-readable usr/bin/$p"
-        echo "non-standard-executable-perm usr/bin/$p"
         echo "typo-in-manual-page usr/share/man/man1/$p.1.gz"
     done
     echo "hardening-no-fortify-functions usr/$nts_module"
@@ -40,8 +38,8 @@ expected=$({
 [ "$overridden" = "$expected" ] || fail "overridden: '$overridden', expected: '$expected'"
 
 dpkg-deb -x "$deb" "$tmp/root"
-for p in Chronex chronex-sync; do
-    program=$tmp/root/usr/bin/$p
+for p in bin/Chronex bin/chronex-sync libexec/chronex/chronex-clock-keeper; do
+    program=$tmp/root/usr/$p
     readelf -hW "$program" | grep -q 'Type: *DYN ' || fail "$p is not position-independent"
     dynamic=$(readelf -dW "$program")
     grep -qE '\(FLAGS_1\) +Flags:.* PIE' <<<"$dynamic" || fail "$p is not marked PIE: $dynamic"

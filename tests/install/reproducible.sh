@@ -39,7 +39,6 @@ release_time=$(sed -n 's/^#define CHRONEX_RELEASE_TIME \([0-9]*\)$/\1/p' "$build
 [ -n "$release_time" ] || fail "no release time in $build/generated/version.h"
 SOURCE_DATE_EPOCH=$release_time cmake -S "$copy" -B "$second" \
     -DCMAKE_BUILD_TYPE="$(cached CMAKE_BUILD_TYPE)" \
-    -DCHRONEX_ADMIN_GROUP="$(cached CHRONEX_ADMIN_GROUP)" \
     -DCHRONEX_PACKAGE_MAINTAINER="$(cached CHRONEX_PACKAGE_MAINTAINER)" \
     >"$tmp/configure.log" 2>&1 || fail "configuring the copy failed: $(cat "$tmp/configure.log")"
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Install as root into a staging directory: every file of the layout; the programs given to
-# root and the administrators' group, mode 0750, with the permitted capability to set the
-# clock, and nothing said beyond cmake's own lines; a desktop entry and metainfo that validate
-# and carry the project's version and id; icons of the sizes their directories name.
-# Usage: staged_install.sh BUILD_DIR VERSION GROUP APP_ID
+# Install as root into a staging directory: every file of the layout; the programs and the
+# clock keeper root's, mode 0755, with no capability, and nothing said beyond cmake's own
+# lines; the polkit action naming the keeper where it is installed; a desktop entry and
+# metainfo that validate and carry the project's version and id; icons of the sizes their
+# directories name.
+# Usage: staged_install.sh BUILD_DIR VERSION APP_ID
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-build=$1 version=$2 group=$3 id=$4
+build=$1 version=$2 id=$3
 needs_root
 needs desktop-file-validate desktop-file-utils
 needs appstreamcli appstream
@@ -20,8 +21,15 @@ extra=$(grep -v '^-- ' <<<"$out" || true)
 
 prefix=$stage/usr
 check_layout "$prefix" "$id"
-check_clock_right "$prefix/bin/Chronex" "$group"
-check_clock_right "$prefix/bin/chronex-sync" "$group"
+for p in bin/Chronex bin/chronex-sync libexec/chronex/chronex-clock-keeper; do
+    check_no_right "$prefix/$p"
+done
+action=$prefix/share/polkit-1/actions/$id.policy
+grep -qF "<action id=\"$id.set-clock\">" "$action" || fail "$action lacks the action $id.set-clock"
+grep -qF '<annotate key="org.freedesktop.policykit.exec.path">/usr/libexec/chronex/chronex-clock-keeper</annotate>' \
+    "$action" || fail "$action does not name the keeper at /usr/libexec/chronex: $(cat "$action")"
+grep -qF '<allow_active>auth_admin_keep</allow_active>' "$action" ||
+    fail "$action does not ask the active session for an administrator's password once"
 
 desktop=$prefix/share/applications/$id.desktop
 report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
