@@ -18,9 +18,11 @@ struct Pipe {
 };
 
 // A pipe of which only the child's end may be inherited. size: the bytes it holds unread, so
-// that a request of that size is written without waiting for the child.
-Result MakePipe(Pipe& pipe, bool childReads, DWORD size) {
-    if (!::CreatePipe(pipe.read.put(), pipe.write.put(), nullptr, size))
+// that a request of that size is written without waiting for the child. An anonymous pipe has
+// no name to open it by on current Windows, but has had one before (and has under Wine): the
+// child's security keeps the user's other processes out of it either way.
+Result MakePipe(Pipe& pipe, bool childReads, DWORD size, ChildObjectSecurity& security) {
+    if (!::CreatePipe(pipe.read.put(), pipe.write.put(), security.Attributes(), size))
         return LastError();
     const HANDLE childEnd = childReads ? pipe.read.get() : pipe.write.get();
     return Done(::SetHandleInformation(childEnd, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT));
@@ -34,8 +36,12 @@ std::wstring CommandLine(const std::wstring& program, const std::wstring& argume
     return line;
 }
 
+// The child's process and first thread take the child's security, not the token's defaults,
+// which would let the user's other processes open them; this process's handles to them have
+// every access all the same.
 Result StartProcess(HANDLE token, const std::wstring& program, const std::wstring& arguments,
-                    HANDLE input, HANDLE output, PROCESS_INFORMATION& process) {
+                    HANDLE input, HANDLE output, ChildObjectSecurity& security,
+                    PROCESS_INFORMATION& process) {
     // These two alone are inherited, whatever else of this process is inheritable.
     std::array<HANDLE, 2> inherited{input, output};
     SIZE_T size = 0;
@@ -55,8 +61,9 @@ Result StartProcess(HANDLE token, const std::wstring& program, const std::wstrin
     const Result started =
         Done(::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
                                          inherited.data(), sizeof inherited, nullptr, nullptr) &&
-             ::CreateProcessAsUserW(token, program.c_str(), commandLine.data(), nullptr, nullptr,
-                                    TRUE, CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+             ::CreateProcessAsUserW(token, program.c_str(), commandLine.data(),
+                                    security.Attributes(), security.Attributes(), TRUE,
+                                    CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
                                     nullptr, &startup.StartupInfo, &process));
     ::DeleteProcThreadAttributeList(list);
     return started;
@@ -151,6 +158,22 @@ Result ExpectEnd(HANDLE pipe) {
     }
 }
 
+// What the child wrote before its request was written is no answer to it: read and dropped.
+Result DropWaiting(HANDLE pipe) {
+    for (;;) {
+        DWORD waiting = 0;
+        if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr))
+            return PipeFailure();
+        if (waiting == 0)
+            return {};
+        std::array<std::uint8_t, 512> dropped;
+        DWORD read = 0;
+        if (!::ReadFile(pipe, dropped.data(), std::min<DWORD>(waiting, dropped.size()), &read,
+                        nullptr))
+            return PipeFailure();
+    }
+}
+
 // Nothing may follow an answer before the next request.
 Result NothingMore(HANDLE pipe) {
     DWORD waiting = 0;
@@ -165,17 +188,20 @@ Result RestrictedChild::Start(const std::wstring& program, const std::wstring& a
                               DWORD requestSize) {
     End();
     OwnedHandle token;
+    ChildObjectSecurity security;
     Pipe input;
     Pipe output;
     Result made = MakeRestrictedToken(*token.put());
     if (made)
-        made = MakePipe(input, true, requestSize);
+        made = security.Make();
     if (made)
-        made = MakePipe(output, false, 0);
+        made = MakePipe(input, true, requestSize, security);
+    if (made)
+        made = MakePipe(output, false, 0, security);
     PROCESS_INFORMATION process{};
     if (made)
         made = StartProcess(token.get(), program, arguments, input.read.get(), output.write.get(),
-                            process);
+                            security, process);
     if (!made)
         return made;
     *m_process.put() = process.hProcess;
@@ -192,6 +218,8 @@ Result RestrictedChild::Ask(std::span<const std::uint8_t> request, std::span<std
         return err::invalidData;
     TimeLimit limit(m_process.get(), timeoutMs);
     Result done = limit.Registered();
+    if (done)
+        done = DropWaiting(m_output.get());
     if (done)
         done = WriteWhole(m_input.get(), request);
     if (done)
@@ -214,7 +242,9 @@ Result RestrictedChild::AskOnce(std::span<const std::uint8_t> request,
     TimeLimit limit(child, timeoutMs);
     Result done = limit.Registered();
     if (done) {
-        done = WriteWhole(m_input.get(), request);
+        done = DropWaiting(m_output.get());
+        if (done)
+            done = WriteWhole(m_input.get(), request);
         m_input.Close(); // the request's end
         if (done)
             done = ReadWhole(m_output.get(), answer);

@@ -3,6 +3,7 @@
 #include "last_error.h"
 #include "owned_handle.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace sys {
@@ -69,29 +70,69 @@ Result Restrict(HANDLE own, OwnedHandle& restricted) {
                                         restricted.put()));
 }
 
-// An elevated administrator's default DACL grants the Administrators group and the system:
-// with the group for denying only, the child could not open what it makes itself. Its user and
-// the system are granted instead.
-Result OpenToUserAndSystem(HANDLE token) {
+// An entry of a DACL: whom it grants, and what.
+struct Grant {
+    PSID sid;
+    DWORD access;
+};
+
+// A DACL of the entries, in storage aligned for it.
+Result MakeAcl(std::initializer_list<Grant> grants, std::vector<DWORD>& storage) {
+    // Each entry without its first DWORD, SidStart, where the SID goes.
+    DWORD size = sizeof(ACL);
+    for (const Grant& grant : grants)
+        size += DWORD(sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD)) + ::GetLengthSid(grant.sid);
+    storage.assign(size / sizeof(DWORD) + 1, 0);
+    ACL* acl = reinterpret_cast<ACL*>(storage.data());
+    if (!::InitializeAcl(acl, size, ACL_REVISION))
+        return LastError();
+    for (const Grant& grant : grants) {
+        if (!::AddAccessAllowedAce(acl, ACL_REVISION, grant.access, grant.sid))
+            return LastError();
+    }
+    return {};
+}
+
+// Who may open what is made for the child, and OWNER RIGHTS: an entry for it replaces the
+// owner's implicit right to change the DACL, and the owner may be the user, who owns the user's
+// other processes too.
+struct Keepers {
+    KnownSid system;
+    KnownSid administrators;
+    KnownSid ownerRights;
+
+    Result Make() {
+        Result made = MakeSid(WinLocalSystemSid, system);
+        if (made)
+            made = MakeSid(WinBuiltinAdministratorsSid, administrators);
+        if (made)
+            made = MakeSid(WinCreatorOwnerRightsSid, ownerRights);
+        return made;
+    }
+};
+
+// An elevated administrator's default DACL grants the Administrators group and the system: with
+// the group for denying only, the child could not even wait on what it makes itself. Its user
+// may read and wait on it; writing, which for a thread is setting its context, stays with the
+// system and the Administrators group, so that the user's other processes cannot run code in
+// the child through the threads it starts.
+Result SetChildDefaults(HANDLE token) {
     std::vector<DWORD> user;
     if (const Result read = ReadToken(token, TokenUser, user); !read)
         return read;
     const PSID userSid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
-    KnownSid system;
-    if (const Result made = MakeSid(WinLocalSystemSid, system); !made)
+    Keepers keepers;
+    std::vector<DWORD> acl;
+    Result made = keepers.Make();
+    if (made)
+        made = MakeAcl({{keepers.system.get(), GENERIC_ALL},
+                        {keepers.administrators.get(), GENERIC_ALL},
+                        {userSid, GENERIC_READ | GENERIC_EXECUTE},
+                        {keepers.ownerRights.get(), READ_CONTROL}},
+                       acl);
+    if (!made)
         return made;
-
-    // Each entry without its first DWORD, SidStart, where the SID goes.
-    const DWORD entries = DWORD(2 * (sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD)));
-    const DWORD aclSize =
-        DWORD(sizeof(ACL)) + entries + ::GetLengthSid(userSid) + ::GetLengthSid(system.get());
-    std::vector<DWORD> storage(aclSize / sizeof(DWORD) + 1);
-    ACL* acl = reinterpret_cast<ACL*>(storage.data());
-    if (!::InitializeAcl(acl, aclSize, ACL_REVISION) ||
-        !::AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, userSid) ||
-        !::AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, system.get()))
-        return LastError();
-    TOKEN_DEFAULT_DACL dacl{acl};
+    TOKEN_DEFAULT_DACL dacl{reinterpret_cast<ACL*>(acl.data())};
     return Done(::SetTokenInformation(token, TokenDefaultDacl, &dacl, sizeof dacl));
 }
 
@@ -113,12 +154,30 @@ Result MakeRestrictedToken(HANDLE& token) {
     if (made)
         made = Restrict(own.get(), restricted);
     if (made)
-        made = OpenToUserAndSystem(restricted.get());
+        made = SetChildDefaults(restricted.get());
     if (made)
         made = LowerIntegrity(restricted.get());
     if (made)
         token = restricted.release();
     return made;
+}
+
+Result ChildObjectSecurity::Make() {
+    Keepers keepers;
+    Result made = keepers.Make();
+    if (made)
+        made = MakeAcl({{keepers.system.get(), GENERIC_ALL},
+                        {keepers.administrators.get(), GENERIC_ALL},
+                        {keepers.ownerRights.get(), READ_CONTROL}},
+                       m_acl);
+    if (!made)
+        return made;
+    if (!::InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+        !::SetSecurityDescriptorDacl(&m_descriptor, TRUE, reinterpret_cast<ACL*>(m_acl.data()),
+                                     FALSE))
+        return LastError();
+    m_attributes = {sizeof m_attributes, &m_descriptor, FALSE};
+    return {};
 }
 
 } // namespace sys
