@@ -78,6 +78,14 @@ void KeepClockRightApart(MoveBy move, Asker asker);
 // reason, err::privilegeNotHeld where no keeper could be had.
 Result MoveClock(double offset, MoveBy move);
 
+// A file that this process reads after it has given root up (KeepClockRightApart,
+// DropClockRight), such as a file of certificates that its caller names: on Linux, where the
+// process is root, the file's bytes read now into a memory file, and the path of that
+// (/proc/self/fd/N), so that the unprivileged user it becomes still reads what root was told
+// to read; elsewhere, or where the file cannot be read now, the path as it is. problem: why root
+// could not read it (the system's own words), empty where it could or nothing was read.
+std::string KeepReadable(const std::string& path, std::string& problem);
+
 // ---- Exchanges apart from the right ----------------------------------------------------------
 
 // The part of a synchronisation that reads the network, from a request to an answer, each of a

@@ -14,6 +14,10 @@ struct NtsSession {
     Awaited awaited = Awaited::Nothing; // after a failure: what did not answer in time, if any
 };
 
+// Makes authenticated time ready before the program gives root up, so that what it needs is
+// at hand for the unprivileged user it becomes: on Linux the TLS module is loaded now.
+void PrepareNts();
+
 // Finds the key exchange's host (unless its address is given), runs the key exchange and finds
 // the NTP server it named, all within timeoutMs, and fills one query for each cookie the server
 // gave: the address of that NTP server and the port it named (the key exchange's own address

@@ -125,7 +125,7 @@ bool ServerFormAccepted(const std::wstring& server, bool nts, const char* what =
 NtsKeServer KeServer(const std::wstring& server, const Options& options) {
     NtsKeServer ke;
     ke.host = server;
-    ke.extraTrustFile = options.caFile;
+    ke.extraTrustFile = TrustFileToRead(options.caFile);
     ke.leaveDatesOpen = true;
     SplitServerPort(server, ke.host, ke.port);
     return ke;
@@ -399,6 +399,10 @@ int main(int argc, char** argv) {
         return ServeExchanges();
 
     const Options options = ParseOptions(argc, argv);
+    // What root was told to trust, and the TLS module, stay at hand once root is given up.
+    KeepTrustFileReadable(options.caFile);
+    if (options.nts)
+        PrepareNts();
     // Only a synchronisation sets the clock: it holds the right apart from all that reads the
     // network; every other run gives the right up before it does anything.
     if (options.action == Options::Action::Synchronise)

@@ -1,5 +1,6 @@
 #include "tools/trust_file.h"
 
+#include "platform/system.h"
 #include "tls/pem_certificates.h"
 
 #include <cerrno>
@@ -14,11 +15,36 @@ struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// The file named, and where it is read from.
+struct Kept {
+    std::string named;
+    std::string read;
+    std::string problem; // why root could not read it
+};
+
+Kept& TheKept() {
+    static Kept kept;
+    return kept;
+}
+
 } // namespace
+
+void KeepTrustFileReadable(const std::string& path) {
+    Kept& kept = TheKept();
+    kept.named = path;
+    kept.read = sys::KeepReadable(path, kept.problem);
+}
+
+std::string TrustFileToRead(const std::string& path) {
+    return !path.empty() && path == TheKept().named ? TheKept().read : path;
+}
 
 std::optional<std::string> TrustFileProblem(const std::string& path) {
     const std::string cannotRead = "option '--ca-file': cannot read '" + path + "': ";
-    const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
+    if (path == TheKept().named && !TheKept().problem.empty())
+        return cannotRead + TheKept().problem;
+    const std::unique_ptr<std::FILE, CloseFile> file(
+        std::fopen(TrustFileToRead(path).c_str(), "rb"));
     if (!file)
         return cannotRead + std::strerror(errno);
     // A pipe, such as bash's <(...), gives its contents once: they are left to the key

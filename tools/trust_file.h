@@ -5,6 +5,12 @@
 #include <optional>
 #include <string>
 
+// Keeps the file readable for the runs that give root up before they read it
+// (sys::KeepReadable): from then on it is read from what was kept. Once, before that.
+void KeepTrustFileReadable(const std::string& path);
+// Where the file of that path is read from: what was kept of it, or the path itself.
+std::string TrustFileToRead(const std::string& path);
+
 // What is wrong with the file, as the command-line error's reason; nothing if it will do.
 // The certificates are read as the key exchange will read them (tls/pem_certificates.h); on
 // Linux that needs the TLS module, and without it the key exchange reports the module missing.

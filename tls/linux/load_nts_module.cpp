@@ -61,6 +61,10 @@ template <typename Entry> Entry Export(const char* name) {
 
 } // namespace
 
+void PrepareNts() {
+    (void)Module();
+}
+
 sys::Result PrepareNtsQueries(const NtsKeServer& server, std::uint32_t timeoutMs,
                               NtsSession& session) {
     static const NtsModuleEntry entry = Export<NtsModuleEntry>(ntsModuleEntryName);

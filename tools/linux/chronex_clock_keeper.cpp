@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,5 +37,6 @@ int main() {
     if (!NarrowKeeper(socket) || !SayReady(socket))
         return 1;
     ServeClockRequests(socket, SetClockFromOffset);
-    return 0;
+    // Nothing to flush, and nothing at exit may make a call the filter refuses.
+    std::_Exit(0);
 }
