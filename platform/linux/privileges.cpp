@@ -1,10 +1,13 @@
 #include "privileges.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <grp.h>
 #include <linux/capability.h>
 #include <pwd.h>
+#include <string_view>
 #include <sys/capability.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -15,7 +18,7 @@ namespace {
 bool Found(const passwd* entry, RunAs& user) {
     if (entry == nullptr || entry->pw_uid == 0)
         return false;
-    user = RunAs{entry->pw_name, entry->pw_uid, entry->pw_gid, entry->pw_dir};
+    user = RunAs{entry->pw_name, entry->pw_uid, entry->pw_gid, entry->pw_dir, false};
     return true;
 }
 
@@ -32,10 +35,10 @@ bool UidFrom(const char* text, uid_t& uid) {
     return true;
 }
 
-// CAP_SYS_TIME alone, or nothing, in the bounding set: what no later program may regain.
-void NarrowBoundingSet(bool keepClockRight) {
+// CAP_SYS_TIME alone in the bounding set: what no later program may regain.
+void NarrowBoundingSet() {
     for (int cap = 0; cap <= CAP_LAST_CAP; ++cap)
-        if (!(keepClockRight && cap == CAP_SYS_TIME))
+        if (cap != CAP_SYS_TIME)
             ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
 }
 
@@ -51,25 +54,75 @@ void TakeUsersEnvironment(const RunAs& user) {
         ::unsetenv("XDG_RUNTIME_DIR");
 }
 
+// The file's text, read at once; empty where it cannot be read.
+std::string ReadAll(const char* path) {
+    const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+    std::string text;
+    char buffer[16384];
+    for (ssize_t n; file >= 0 && (n = ::read(file, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(n));
+    if (file >= 0)
+        ::close(file);
+    return text;
+}
+
+// A line of /etc/passwd, name:password:uid:gid:comment:home:shell, as the user it names.
+bool FromPasswdLine(std::string_view line, RunAs& user) {
+    std::string_view fields[6];
+    for (std::string_view& field : fields) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            return false;
+        field = line.substr(0, colon);
+        line.remove_prefix(colon + 1);
+    }
+    uid_t uid = 0;
+    uid_t gid = 0;
+    if (!UidFrom(std::string(fields[2]).c_str(), uid) ||
+        !UidFrom(std::string(fields[3]).c_str(), gid))
+        return false;
+    user = RunAs{std::string(fields[0]), uid, gid_t(gid), std::string(fields[5]), false};
+    return true;
+}
+
 } // namespace
 
 bool ServiceUser(RunAs& user) {
-    return Found(::getpwnam("_chronex"), user) || Found(::getpwnam("nobody"), user);
+    const std::string text = ReadAll("/etc/passwd");
+    bool found = false;
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::string_view line = rest.substr(0, rest.find('\n'));
+        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+        RunAs entry;
+        if (!FromPasswdLine(line, entry) || (entry.name != "_chronex" && entry.name != "nobody"))
+            continue;
+        user = entry;
+        found = true;
+        if (entry.name == "_chronex")
+            break;
+    }
+    return found;
 }
 
 bool AskingUser(RunAs& user) {
     for (const char* variable : {"PKEXEC_UID", "SUDO_UID"}) {
         uid_t uid = 0;
-        if (UidFrom(std::getenv(variable), uid))
-            return Found(::getpwuid(uid), user);
+        if (UidFrom(std::getenv(variable), uid) && Found(::getpwuid(uid), user)) {
+            user.usersGroups = true;
+            return true;
+        }
     }
     return false;
 }
 
 bool BecomeUser(const RunAs& user, bool keepClockRight) {
-    NarrowBoundingSet(keepClockRight);
+    // Without the right no_new_privs follows, which keeps any program from gaining a
+    // capability: the bounding set matters where the right is kept.
+    if (keepClockRight)
+        NarrowBoundingSet();
     if (::prctl(PR_SET_KEEPCAPS, keepClockRight ? 1 : 0, 0, 0, 0) != 0 ||
-        ::initgroups(user.name.c_str(), user.gid) != 0 ||
+        (user.usersGroups ? ::initgroups(user.name.c_str(), user.gid)
+                          : ::setgroups(1, &user.gid)) != 0 ||
         ::setresgid(user.gid, user.gid, user.gid) != 0 ||
         ::setresuid(user.uid, user.uid, user.uid) != 0)
         return false;

@@ -75,12 +75,16 @@ void LowerClockRight() {
 
 void DropClockRight() {
     RunAs service;
-    if (::geteuid() == 0 && (!ServiceUser(service) || !BecomeUser(service, false))) {
+    if (::geteuid() != 0) {
+        GiveUpEveryCapability();
+        return;
+    }
+    if (!ServiceUser(service) || !BecomeUser(service, false) ||
+        ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
         // No run that never sets the clock keeps root.
         std::fputs("chronex: could not give up root\n", stderr);
         std::_Exit(1);
     }
-    GiveUpEveryCapability();
 }
 
 } // namespace sys
