@@ -57,9 +57,9 @@ bool LoadKeeperFilter() {
           SCMP_SYS(futex),
           // signals passed on to the partner, its end awaited, and the keeper's own
           SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigreturn),
-          SCMP_SYS(restart_syscall), SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(getpid),
-          SCMP_SYS(gettid), SCMP_SYS(wait4), SCMP_SYS(prlimit64), SCMP_SYS(close), SCMP_SYS(exit),
-          SCMP_SYS(exit_group)})
+          SCMP_SYS(sigaltstack), SCMP_SYS(restart_syscall), SCMP_SYS(kill), SCMP_SYS(tgkill),
+          SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(wait4), SCMP_SYS(prlimit64), SCMP_SYS(close),
+          SCMP_SYS(exit), SCMP_SYS(exit_group)})
         built = built && ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
     // setrlimit exists on some architectures only, beside prlimit64.
     ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(setrlimit), 0);
