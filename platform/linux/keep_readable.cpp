@@ -37,15 +37,14 @@ int Copy(int file, int& error) {
     struct stat status {};
     if (::fstat(file, &status) != 0)
         return error = errno, -1;
-    // A pipe's contents come once: they are kept too. A directory cannot be read.
+    // A directory cannot be read; a pipe or a device is left as it is, for its reader to judge.
     if (S_ISDIR(status.st_mode))
         return error = EISDIR, -1;
-    if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode))
-        return error = 0, -1; // a device is left to be read as it is
+    if (!S_ISREG(status.st_mode))
+        return error = 0, -1;
     const int copy = ::memfd_create("chronex-kept", MFD_CLOEXEC);
     if (copy < 0)
         return error = 0, -1;
-    ::fcntl(file, F_SETFL, 0); // a pipe is read to its end
     if ((error = CopyWhole(file, copy)) != 0) {
         ::close(copy);
         return -1;
@@ -59,7 +58,7 @@ std::string KeepReadable(const std::string& path, std::string& problem) {
     problem.clear();
     if (::geteuid() != 0 || path.empty())
         return path;
-    // Not blocking on a pipe's other end while it is opened.
+    // Not waiting on a pipe's other end while it is opened.
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (file < 0) {
         problem = std::strerror(errno);

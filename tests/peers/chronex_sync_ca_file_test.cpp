@@ -1,12 +1,13 @@
-// chronex-sync --nts --ca-file: a file that cannot be read, or that is not PEM certificates, is
-// a command-line error before any connection; certificates that will do are taken, also from a
-// pipe, which can be read only once.
+// chronex-sync --nts --ca-file: a file that cannot be read, that is not a regular file, or that
+// is not PEM certificates, is a command-line error before any connection; certificates that will
+// do are taken.
 #include "child_process.h"
 #include "chrony_server.h"
 #include "sntp/nts_ke.h"
 #include "tcp_listener.h"
 #include "test_certificates.h"
 
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -84,6 +85,7 @@ TEST_F(ChronexSyncCaFileTest, AFileThatWillNotDoIsRefusedBeforeAnyConnection) {
         {"a good one, then a bad one", Written("mixed.pem", ca + cutShort),
          "'" + folder + "/mixed.pem" + notPem},
         {"a key alone", certificates->Server().key, "'" + certificates->Server().key + notPem},
+        {"a device", "/dev/zero", "'/dev/zero' is not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,7 +102,7 @@ TEST_F(ChronexSyncCaFileTest, AFileThatWillNotDoIsRefusedBeforeAnyConnection) {
     ::close(listener);
 }
 
-TEST_F(ChronexSyncCaFileTest, CertificatesThatWillDoAreTakenFromAFileOrAPipe) {
+TEST_F(ChronexSyncCaFileTest, CertificatesThatWillDoAreTakenFromAFile) {
     ChronyServer chrony("127.0.2.22", "", certificates->Server());
     ASSERT_TRUE(chrony.Ready()) << chrony.Log();
     // The test CA with text around it and the key after it, which OpenSSL passes over.
@@ -110,13 +112,23 @@ TEST_F(ChronexSyncCaFileTest, CertificatesThatWillDoAreTakenFromAFileOrAPipe) {
     const ProcessResult file =
         ChronexSync({"--nts", "--query", "127.0.2.22", "--ca-file", withMore});
     EXPECT_EQ(0, file.exitStatus) << file.err;
+    EXPECT_NE(std::string::npos, file.out.find("\nauthenticated yes\n")) << file.out;
+}
 
-    const ProcessResult pipe = RunProgram({"/bin/bash", "-c",
-                                           std::string(CHRONEX_SYNC_PROGRAM) +
-                                               " --nts --query 127.0.2.22 --ca-file <(cat " +
-                                               certificates->CaFile() + ")"});
-    EXPECT_EQ(0, pipe.exitStatus) << pipe.err;
-    EXPECT_NE(std::string::npos, pipe.out.find("\nauthenticated yes\n")) << pipe.out;
+// A pipe whose writer would keep the key exchange waiting past its time limit is refused before
+// anything is read from it: well before the writer's 8 s, and before the time limit's 2 s.
+TEST_F(ChronexSyncCaFileTest, APipeIsRefusedWithoutWaitingForIt) {
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult pipe = RunProgram(
+        {"/bin/bash", "-c",
+         std::string(CHRONEX_SYNC_PROGRAM) +
+             " --nts --query 127.0.2.21 --timeout 2 --ca-file <(exec 2>/dev/null; sleep 8; cat " +
+             certificates->CaFile() + ")"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(2, pipe.exitStatus) << pipe.err;
+    EXPECT_NE(std::string::npos, pipe.err.find("' is not a regular file\n")) << pipe.err;
+    EXPECT_EQ("", pipe.out);
+    EXPECT_LT(took, std::chrono::seconds(2));
 }
 
 } // namespace
