@@ -110,10 +110,12 @@ ends() {
 # PID WHAT [PARTNER_UID]: a keeper and its partner, the partner (as PARTNER_UID) holding no
 # capability; no process is root.
 check_split() {
-    local keeper=$1 what=$2 partner_uid=${3:-} pids p uids
+    local keeper=$1 what=$2 partner_uid=${3:-} pids p uids held
     pids=$(tree "$keeper")
     [ "$(wc -l <<<"$pids")" -eq 2 ] || fail "$what: $(wc -l <<<"$pids") processes, not a keeper and its partner"
     [ "$(sockets "$keeper")" -eq 1 ] || fail "$what: the keeper holds $(sockets "$keeper") sockets"
+    held=$(for f in "/proc/$keeper/fd/"*; do readlink "$f"; done | grep -vE '^(/dev/null|socket:.*)$' || true)
+    [ -z "$held" ] || fail "$what: the keeper holds files besides its socket: $held"
     [ -n "$(sets_with_clock "$keeper")" ] || fail "$what: the keeper lacks the right it is for"
     for p in $pids; do
         uids=$(field "$p" Uid)
@@ -142,12 +144,13 @@ for args in "$address" "--nts $address"; do
     ends "$pid"
 done
 
-# Root, and a probe in the part that reads the network.
+# Root, and a probe in the part that reads the network; the program is given a file it should
+# not pass on, which its keeper must not hold.
 for args in "$address" "--nts $address"; do
     rm -f "$work/probe/reports/"*
     # shellcheck disable=SC2086
     ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 LD_PRELOAD=$probe \
-        CHRONEX_PROBE_DIR=$work/probe "$work/plain/chronex-sync" $args >/dev/null 2>&1 &
+        CHRONEX_PROBE_DIR=$work/probe "$work/plain/chronex-sync" $args >/dev/null 2>&1 9<"$work/probe/root-file" &
     pid=$!
     wait_for "$pid" 2 3 "root's chronex-sync $args"
     check_split "$pid" "root's chronex-sync $args"
