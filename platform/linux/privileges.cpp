@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
-#include <linux/capability.h>
 #include <pwd.h>
 #include <string_view>
 #include <sys/capability.h>
@@ -22,7 +21,7 @@ bool Found(const passwd* entry, RunAs& user) {
     return true;
 }
 
-// A user ID as pkexec and sudo write it: digits alone.
+// A user or group ID as pkexec, sudo and /etc/passwd write it: digits alone, not root's.
 bool UidFrom(const char* text, uid_t& uid) {
     if (text == nullptr || *text < '0' || *text > '9')
         return false;
@@ -35,9 +34,10 @@ bool UidFrom(const char* text, uid_t& uid) {
     return true;
 }
 
-// CAP_SYS_TIME alone in the bounding set: what no later program may regain.
+// CAP_SYS_TIME alone in the bounding set: what no later program may regain. The running
+// kernel's capabilities, which may be more than the headers knew.
 void NarrowBoundingSet() {
-    for (int cap = 0; cap <= CAP_LAST_CAP; ++cap)
+    for (cap_value_t cap = 0; cap < ::cap_max_bits(); ++cap)
         if (cap != CAP_SYS_TIME)
             ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
 }
