@@ -1,21 +1,21 @@
 // The right to set the clock is CAP_SYS_TIME. Capabilities belong to threads on Linux: raising
-// it affects only the thread that sets the clock, and only for that call.
+// it affects only the thread that sets the clock, and only for that call. Moving the clock asks
+// the keeper once there is one; giving the right up leaves root too.
 #include "clock_keeper.h"
 #include "keeper_start.h"
 #include "privileges.h"
 
 #include "platform/calendar.h"
 
-#include <mutex>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <initializer_list>
+#include <mutex>
 #include <sys/capability.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
