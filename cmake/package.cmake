@@ -23,9 +23,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # A package for users: no debug information.
 set(CPACK_STRIP_FILES ON)
 # Library dependencies found by dpkg-shlibdeps; pkexec, through which the dialog asks for the
-# right, and adduser for the postinst's service user.
+# right, adduser for the postinst's service user, and libpsl5, which a far-off clock's check
+# loads when it first needs it (dpkg-shlibdeps sees only what is linked).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, pkexec")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, pkexec, libpsl5")
 
 # lintian's overrides, for the package alone (component "debian", left out of a plain
 # install).

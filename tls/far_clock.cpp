@@ -2,6 +2,7 @@
 
 #include "platform/calendar.h"
 #include "tls/nts_query.h"
+#include "tls/registrable_domain.h"
 #include "version.h"
 
 #include <algorithm>
@@ -32,15 +33,37 @@ bool IsAddress(const std::wstring& name) {
     return name.find_first_not_of(L"0123456789.") == std::wstring::npos;
 }
 
-// Who runs a server, as far as its name tells: the domain past the first label of a name of
-// three labels or more; the whole name otherwise, and for an address.
+// The last two labels of a name, or the whole name where it has no more.
+std::wstring LastTwoLabels(const std::wstring& name) {
+    const std::size_t last = name.rfind(L'.');
+    const std::size_t before =
+        last == std::wstring::npos || last == 0 ? std::wstring::npos : name.rfind(L'.', last - 1);
+    return before == std::wstring::npos ? name : name.substr(before + 1);
+}
+
+// Who runs a server, as far as its name tells: its registrable domain, or where the system's
+// list cannot tell (or the name is not plain ASCII) its last two labels; an address is its own.
 std::wstring Operator(const std::wstring& name) {
-    const std::wstring lower = Lower(name);
-    const std::size_t dot = lower.find(L'.');
-    if (IsAddress(lower) || dot == std::wstring::npos ||
-        lower.find(L'.', dot + 1) == std::wstring::npos)
+    std::wstring lower = Lower(name);
+    if (!lower.empty() && lower.back() == L'.')
+        lower.pop_back(); // the root's dot names no other domain
+    if (IsAddress(lower))
         return lower;
-    return lower.substr(dot + 1);
+    if (std::all_of(lower.begin(), lower.end(), [](wchar_t c) { return c > 0 && c < 0x80; })) {
+        const std::string domain = RegistrableDomain(std::string(lower.begin(), lower.end()));
+        if (!domain.empty())
+            return std::wstring(domain.begin(), domain.end());
+    }
+    return LastTwoLabels(lower);
+}
+
+// Whether none of an exchange's addresses (0 where not known) is among those taken.
+bool AddressesFree(const std::vector<std::uint32_t>& taken, std::uint32_t keAddress,
+                   std::uint32_t ntpAddress) {
+    const auto isTaken = [&taken](std::uint32_t a) {
+        return a != 0 && std::find(taken.begin(), taken.end(), a) != taken.end();
+    };
+    return !isTaken(keAddress) && !isTaken(ntpAddress);
 }
 
 // The candidates in order, each on its own key, but none with the server's key, nor two alike.
@@ -82,27 +105,37 @@ bool ValidAtItsTime(const NtsQuery& query, const SNTPResponse& response) {
 }
 
 sys::Result AskNtsDatesOpen(const NtsKeServer& server, const CSNTPClient& client, NtsQuery& query,
-                            SNTPResponse& response) {
+                            SNTPResponse& response, std::uint32_t& keAddress) {
     NtsKeServer open = server;
     open.leaveDatesOpen = true;
-    std::string subject;
-    if (const sys::Result prepared = PrepareNtsQuery(open, client.m_timeoutMs, query, subject);
-        !prepared)
+    NtsSession session;
+    const sys::Result prepared = PrepareNtsQueries(open, client.m_timeoutMs, session);
+    keAddress = session.keAddress;
+    if (!prepared)
         return prepared;
+    query = std::move(session.queries.front());
     return client.QueryServerNts(query, response);
 }
 
 sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
-                          const std::vector<NtsKeServer>& witnesses, const AskNts& ask,
-                          int& agreed) {
+                          const std::vector<NtsKeServer>& witnesses, const AskNts& ask, int& agreed,
+                          std::uint32_t serverKeAddress) {
     agreed = 0;
     if (!ValidAtItsTime(query, response))
         return err::certExpired;
+    // The addresses asked, the server's and those of each witness that counted: a witness
+    // behind another's address is that one again, whatever its name.
+    std::vector<std::uint32_t> taken = {serverKeAddress, query.address};
     for (const NtsKeServer& witness : witnesses) {
         NtsQuery witnessQuery;
         SNTPResponse told{};
-        if (ask(witness, witnessQuery, told) && ValidAtItsTime(witnessQuery, told) &&
-            TimesAgree(response, told) && ++agreed == witnessesNeeded)
+        std::uint32_t keAddress = 0;
+        if (!ask(witness, witnessQuery, told, keAddress) ||
+            !AddressesFree(taken, keAddress, witnessQuery.address) ||
+            !ValidAtItsTime(witnessQuery, told) || !TimesAgree(response, told))
+            continue;
+        taken.insert(taken.end(), {keAddress, witnessQuery.address});
+        if (++agreed == witnessesNeeded)
             return {};
     }
     return err::certExpired;
@@ -110,13 +143,14 @@ sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
 
 sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
                           const std::vector<NtsKeServer>& witnesses, const CSNTPClient& client,
-                          int& agreed) {
+                          int& agreed, std::uint32_t serverKeAddress) {
     return TimeWitnessed(
         query, response, witnesses,
-        [&client](const NtsKeServer& witness, NtsQuery& witnessQuery, SNTPResponse& told) {
-            return AskNtsDatesOpen(witness, client, witnessQuery, told);
+        [&client](const NtsKeServer& witness, NtsQuery& witnessQuery, SNTPResponse& told,
+                  std::uint32_t& keAddress) {
+            return AskNtsDatesOpen(witness, client, witnessQuery, told, keAddress);
         },
-        agreed);
+        agreed, serverKeAddress);
 }
 
 std::vector<NtsKeServer> NamedWitnesses(const NtsKeServer& server,
@@ -140,18 +174,21 @@ sys::Result QueryNtsFromAnyClock(const NtsKeServer& server, const CSNTPClient& c
                                  int& agreed) {
     agreed = 0;
     NtsQuery query;
-    if (const sys::Result asked = AskNtsDatesOpen(server, client, query, response); !asked)
+    std::uint32_t keAddress = 0;
+    if (const sys::Result asked = AskNtsDatesOpen(server, client, query, response, keAddress);
+        !asked)
         return asked;
-    return CheckedFromAnyClock(query, response, witnesses, client, agreed);
+    return CheckedFromAnyClock(query, response, witnesses, client, agreed, keAddress);
 }
 
 sys::Result CheckedFromAnyClock(const NtsQuery& query, const SNTPResponse& response,
                                 const std::vector<NtsKeServer>& witnesses,
-                                const CSNTPClient& client, int& agreed) {
+                                const CSNTPClient& client, int& agreed,
+                                std::uint32_t serverKeAddress) {
     agreed = 0;
     if (!query.datesFailed)
         return {};
     if (query.judgeAt && query.judgeAt(std::time_t(sys::ClockSecondsSince1970())) == 0)
         return {};
-    return TimeWitnessed(query, response, witnesses, client, agreed);
+    return TimeWitnessed(query, response, witnesses, client, agreed, serverKeAddress);
 }

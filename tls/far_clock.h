@@ -3,14 +3,15 @@
 // exchange lets a chain that is wrong in its dates alone pass, the authenticated exchange
 // completes, and the server's time T stands only if its certificate is valid at T, T is not
 // before this build's release, and two witnesses agree with it: other servers of authenticated
-// time, each of another name and checked the same way at its own time. Otherwise the failure is
-// err::certExpired, as a strict check's.
+// time, each of another name and address and checked the same way at its own time. Otherwise the
+// failure is err::certExpired, as a strict check's.
 #pragma once
 
 #include "sntp/client.h"
 #include "tls/nts_ke_session.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -33,34 +34,36 @@ bool TimesAgree(const SNTPResponse& a, const SNTPResponse& b);
 bool ValidAtItsTime(const NtsQuery& query, const SNTPResponse& response);
 
 // Asks one server for authenticated time with the certificate's dates left open: done with the
-// query sent (which carries the judgement of the certificate) and the response, or the reason
-// it failed.
-using AskNts =
-    std::function<sys::Result(const NtsKeServer& server, NtsQuery& query, SNTPResponse& response)>;
+// query sent (which carries the judgement of the certificate and the NTP server's address) and
+// the response, or the reason it failed; keAddress is where the key exchange went, once known.
+using AskNts = std::function<sys::Result(const NtsKeServer& server, NtsQuery& query,
+                                         SNTPResponse& response, std::uint32_t& keAddress)>;
 // The key exchange and one query of the client.
 sys::Result AskNtsDatesOpen(const NtsKeServer& server, const CSNTPClient& client, NtsQuery& query,
-                            SNTPResponse& response);
+                            SNTPResponse& response, std::uint32_t& keAddress);
 
 // The check of a time whose certificate failed at this clock's time on its dates alone: done
 // when it stands, with the number of witnesses that agreed; else err::certExpired.
 // The witnesses are asked in order until two agree, and only if the time stands on its own. A
 // witness that fails, whose certificate is not valid at its own time, whose time is before the
-// release or that tells another time does not count; none is ever used on its own.
+// release or that tells another time does not count; none is ever used on its own. Nor does one
+// whose key exchange or NTP server is at an address asked before: the server's (its NTP server,
+// query.address, and its key exchange's serverKeAddress where known) or a witness's that counted.
 sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
-                          const std::vector<NtsKeServer>& witnesses, const AskNts& ask,
-                          int& agreed);
+                          const std::vector<NtsKeServer>& witnesses, const AskNts& ask, int& agreed,
+                          std::uint32_t serverKeAddress = 0);
 // The same, each witness asked by the key exchange and one query of the client.
 sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
                           const std::vector<NtsKeServer>& witnesses, const CSNTPClient& client,
-                          int& agreed);
+                          int& agreed, std::uint32_t serverKeAddress = 0);
 
 // The witnesses of a server, as named (HOST[:PORT] already split): those of another name than
 // the server's and each other's, with the server's trust file.
 std::vector<NtsKeServer> NamedWitnesses(const NtsKeServer& server,
                                         const std::vector<NtsKeServer>& named);
-// From a list of host names, each on port 4460: one of each operator (a name's domain past its
-// first label, as ptb.de of ptbtime1.ptb.de) but the server's, in the list's order, at most
-// four.
+// From a list of host names, each on port 4460: one of each operator (a name's registrable
+// domain, as ptb.de of ptbtime1.ptb.de and netnod.se of sth1.nts.netnod.se; an address is its
+// own) but the server's, in the list's order, at most four.
 std::vector<NtsKeServer> ListedWitnesses(const NtsKeServer& server,
                                          const std::vector<std::wstring>& list);
 
@@ -69,7 +72,8 @@ std::vector<NtsKeServer> ListedWitnesses(const NtsKeServer& server,
 // time (which a synchronisation since may have set); else TimeWitnessed.
 sys::Result CheckedFromAnyClock(const NtsQuery& query, const SNTPResponse& response,
                                 const std::vector<NtsKeServer>& witnesses,
-                                const CSNTPClient& client, int& agreed);
+                                const CSNTPClient& client, int& agreed,
+                                std::uint32_t serverKeAddress = 0);
 
 // One authenticated exchange from any clock: the key exchange with the dates left open and one
 // query, then, where the certificate failed at the clock's time on its dates alone, the check

@@ -7,9 +7,10 @@
 NtsOperators::NtsOperators(const std::vector<NtsOperator>& operators) {
     std::ostringstream cas;
     for (const NtsOperator& o : operators) {
+        std::vector<std::string> names = {o.address};
+        names.insert(names.end(), o.names.begin(), o.names.end());
         auto certificates = std::make_unique<TestCertificates>(
-            std::vector<std::string>{o.address}, o.certificateShift.value_or(o.shiftSeconds),
-            "Chronex test CA " + o.address);
+            names, o.certificateShift.value_or(o.shiftSeconds), "Chronex test CA " + o.address);
         if (!certificates->Error().empty()) {
             m_error = certificates->Error();
             return;

@@ -19,6 +19,8 @@ struct NtsOperator {
     // Its certificate (valid for two days) dated as if made this many seconds from now, when not
     // by its own clock.
     std::optional<std::int64_t> certificateShift = std::nullopt;
+    // Its certificate's names besides localhost and the address.
+    std::vector<std::string> names = {};
 };
 
 class NtsOperators {

@@ -2,6 +2,7 @@
 // operators of their own, each with a test CA, with the clock far off through the clock seam (its
 // stand-in reads the real clock shifted) and the clock call the stand-in's. The servers serve the
 // machine's time unless shifted, so a clock set by them is set to the machine's time.
+// And the operators of the witnesses of a list, as this system's Public Suffix List tells them.
 #include "fake_platform.h"
 #include "nts_operators.h"
 #include "platform/calendar.h"
@@ -153,6 +154,24 @@ TEST_F(FarClockServersTest, WithTheClockRightNoWitnessIsAsked) {
     pollfd waiting{listener, POLLIN, 0};
     EXPECT_EQ(0, ::poll(&waiting, 1, 0)) << "a witness was asked";
     ::close(listener);
+}
+
+} // namespace
+
+namespace {
+
+// The operator as the system's Public Suffix List tells it, where the last two labels would not:
+// names below suffixes of two labels, and below a suffix of a private domain.
+TEST(FarClockOperatorsTest, AnOperatorIsTheRegistrableDomainOfTheSystemsList) {
+    const NtsKeServer server{L"ntp.a.co.uk", ntsKePort, {}, true};
+    const std::vector<std::wstring> list = {L"time.a.co.uk",    L"ntp.b.co.uk",
+                                            L"nts.b.co.uk",     L"ntp.c.github.io",
+                                            L"ntp.d.github.io", L"ntp.c.github.io."};
+    std::vector<std::wstring> hosts;
+    for (const NtsKeServer& witness : ListedWitnesses(server, list))
+        hosts.push_back(witness.host);
+    EXPECT_EQ((std::vector<std::wstring>{L"ntp.b.co.uk", L"ntp.c.github.io", L"ntp.d.github.io"}),
+              hosts);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The rule by which a far-off clock takes authenticated time, on exchanges made up here: the
 // server's time as the clock would be set, when two times agree, which witnesses are asked, in
-// what order, and what counts.
+// what order, and what counts: of the list, one server of each operator; of those asked, only
+// those at addresses of their own.
 #include "res/public_nts_servers.h"
 #include "tls/far_clock.h"
 #include "version.h"
@@ -75,6 +76,15 @@ struct Witness {
     bool answers = true;
     double apart = 0.0;     // its time less the server's, in seconds
     sys::Error verdict = 0; // its certificate's judgement at its own time
+    // Where its key exchange and its NTP server are (0: not known).
+    std::uint32_t keAddress = 0;
+    std::uint32_t ntpAddress = 0;
+};
+
+// Where the server's key exchange and NTP server are (0: not known).
+struct ServerAt {
+    std::uint32_t keAddress = 0;
+    std::uint32_t ntpAddress = 0;
 };
 
 struct Outcome {
@@ -87,9 +97,11 @@ struct Outcome {
 
 // The check of a server whose time T is `time` (seconds since 1970), its certificate judged
 // `verdict` at T, against witnesses named w0, w1, ... in order.
-Outcome Check(double time, sys::Error verdict, const std::vector<Witness>& witnesses) {
+Outcome Check(double time, sys::Error verdict, const std::vector<Witness>& witnesses,
+              ServerAt serverAt = {}) {
     Outcome outcome;
     NtsQuery query;
+    query.address = serverAt.ntpAddress;
     query.judgeAt = [&outcome, verdict](std::time_t at) {
         outcome.judgedAt.push_back(at);
         return verdict;
@@ -98,15 +110,19 @@ Outcome Check(double time, sys::Error verdict, const std::vector<Witness>& witne
     std::vector<NtsKeServer> servers;
     for (std::size_t i = 0; i < witnesses.size(); ++i)
         servers.push_back({L"w" + std::to_wstring(i), ntsKePort, {}, true});
-    const AskNts ask = [&](const NtsKeServer& w, NtsQuery& q, SNTPResponse& r) {
+    const AskNts ask = [&](const NtsKeServer& w, NtsQuery& q, SNTPResponse& r,
+                           std::uint32_t& keAddress) {
         outcome.asked.push_back(w.host);
         const Witness& script = witnesses[std::stoul(w.host.substr(1))];
         const sys::Error witnessVerdict = script.verdict;
         q.judgeAt = [witnessVerdict](std::time_t) { return witnessVerdict; };
+        q.address = script.ntpAddress;
+        keAddress = script.keAddress;
         r = Told(time - 5 * day, 5 * day + script.apart);
         return script.answers ? sys::Result() : sys::Result(err::connectionRefused);
     };
-    const sys::Result witnessed = TimeWitnessed(query, server, servers, ask, outcome.agreed);
+    const sys::Result witnessed =
+        TimeWitnessed(query, server, servers, ask, outcome.agreed, serverAt.keAddress);
     outcome.accepted = bool(witnessed);
     outcome.error = witnessed.error();
     return outcome;
@@ -178,6 +194,51 @@ TEST(FarClockTest, WitnessesAreAskedInOrderUntilTwoAgree) {
     }
 }
 
+TEST(FarClockTest, AWitnessCountsOnlyAtAddressesOfItsOwn) {
+    const double t = release + 30 * day;
+    constexpr std::uint32_t server = 0x7f002a01, ntp = 0x7f002a11, a = 0x7f002a02, b = 0x7f002a03,
+                            d = 0x7f002a04;
+    const ServerAt alone{server, server};
+    const ServerAt namingNtp{server, ntp};
+    const auto at = [](std::uint32_t keAddress, std::uint32_t ntpAddress) {
+        return Witness{true, 0.0, 0, keAddress, ntpAddress};
+    };
+    const struct {
+        const char* what;
+        ServerAt server;
+        std::vector<Witness> witnesses;
+        int agreed;
+    } cases[] = {
+        {"each at its own", alone, {at(a, a), at(b, b)}, 2},
+        {"the server itself, by its address", alone, {at(server, server), at(a, a)}, 1},
+        {"one naming the server's NTP server", alone, {at(a, server), at(b, b)}, 1},
+        {"at the key exchange of a server that names another NTP server",
+         namingNtp,
+         {at(server, a), at(b, b)},
+         1},
+        {"at the NTP server the server's key exchange names",
+         namingNtp,
+         {at(ntp, ntp), at(a, a)},
+         1},
+        {"two on one address", alone, {at(a, a), at(a, a)}, 1},
+        {"one naming another's key exchange as its NTP server", alone, {at(a, a), at(b, a)}, 1},
+        {"past those at taken addresses", alone, {at(a, a), at(server, b), at(d, a), at(b, b)}, 2},
+        {"one that did not count leaves its address free",
+         alone,
+         {Witness{true, 5.0, 0, a, a}, at(a, a), at(b, b)},
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = Check(t, 0, c.witnesses, c.server);
+        EXPECT_EQ(c.agreed == witnessesNeeded, o.accepted);
+        EXPECT_EQ(c.agreed, o.agreed);
+        if (!o.accepted) {
+            EXPECT_EQ(err::certExpired, o.error);
+        }
+    }
+}
+
 std::vector<std::wstring> Hosts(const std::vector<NtsKeServer>& servers) {
     std::vector<std::wstring> hosts;
     for (const NtsKeServer& s : servers) {
@@ -191,6 +252,9 @@ TEST(FarClockTest, WitnessesOfAListAreOneOfEachOtherOperatorAtMostFour) {
     std::vector<std::wstring> publicList;
     for (const std::string name : publicNtsServers)
         publicList.emplace_back(name.begin(), name.end());
+    const std::vector<std::wstring> netnodAndPtb = {L"nts.netnod.se", L"sth1.nts.netnod.se",
+                                                    L"gbg2.nts.netnod.se", L"ptbtime1.ptb.de",
+                                                    L"ptbtime4.ptb.de"};
     const std::vector<std::wstring> addresses = {L"127.0.42.2", L"127.0.42.1", L"127.0.42.3",
                                                  L"127.0.42.4", L"127.0.42.5", L"127.0.42.6"};
     const struct {
@@ -208,6 +272,12 @@ TEST(FarClockTest, WitnessesOfAListAreOneOfEachOtherOperatorAtMostFour) {
         {L"time.cloudflare.com",
          publicList,
          {L"nts.netnod.se:4460", L"ptbtime1.ptb.de:4460", L"nts.time.nl:4460"}},
+        // Netnod's anycast and regional names are one operator, as PTB's are.
+        {L"sth1.nts.netnod.se",
+         publicList,
+         {L"time.cloudflare.com:4460", L"ptbtime1.ptb.de:4460", L"nts.time.nl:4460"}},
+        {L"nts.netnod.se.", netnodAndPtb, {L"ptbtime1.ptb.de:4460"}},
+        {L"ptbtime4.PTB.de", netnodAndPtb, {L"nts.netnod.se:4460"}},
         {L"127.0.42.1",
          addresses,
          {L"127.0.42.2:4460", L"127.0.42.3:4460", L"127.0.42.4:4460", L"127.0.42.5:4460"}},
@@ -217,6 +287,33 @@ TEST(FarClockTest, WitnessesOfAListAreOneOfEachOtherOperatorAtMostFour) {
         const NtsKeServer server{c.server, 4461, "ca.pem", true};
         EXPECT_EQ(c.witnesses, Hosts(ListedWitnesses(server, c.list)));
     }
+}
+
+// Netnod and PTB both ahead by the same days, each certificate valid then, the list's other
+// operators unreachable: from Netnod's regional name, Netnod's anycast name is no witness.
+TEST(FarClockTest, TheListsServersRefuseATimeOnWhichNetnodAndPtbAloneAgree) {
+    std::vector<std::wstring> publicList;
+    for (const std::string name : publicNtsServers)
+        publicList.emplace_back(name.begin(), name.end());
+    const NtsKeServer server{L"sth1.nts.netnod.se", ntsKePort, {}, true};
+    const double t = release + 30 * day;
+    NtsQuery query;
+    query.judgeAt = [](std::time_t) { return err::none; };
+    std::vector<std::wstring> asked;
+    const AskNts ask = [&](const NtsKeServer& w, NtsQuery& q, SNTPResponse& r, std::uint32_t&) {
+        asked.push_back(w.host);
+        q.judgeAt = query.judgeAt;
+        r = Told(t - 3 * day, 3 * day);
+        const bool along = w.host.ends_with(L".netnod.se") || w.host.ends_with(L".ptb.de");
+        return along ? sys::Result() : sys::Result(err::connectionRefused);
+    };
+    int agreed = -1;
+    const sys::Result witnessed = TimeWitnessed(query, Told(t - 3 * day, 3 * day),
+                                                ListedWitnesses(server, publicList), ask, agreed);
+    EXPECT_EQ(err::certExpired, witnessed.error());
+    EXPECT_EQ(1, agreed);
+    for (const std::wstring& host : asked)
+        EXPECT_FALSE(host.ends_with(L".netnod.se")) << "Netnod's own name asked";
 }
 
 TEST(FarClockTest, NamedWitnessesAreEachOfAnotherName) {
