@@ -10,6 +10,7 @@
 #include "ui/message_box.h"
 #include "ui/resources.h"
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -152,14 +153,23 @@ UINT CChronexDlg::SyncThreadProc(LPVOID param) {
     BOOL nts = FALSE;
     BOOL named = FALSE;
     bool keepCookies = false;
+    std::optional<std::wstring> refused; // by the server's last Kiss-o'-Death, without sending
     if (!dlg->CallOnDialogThread([&] {
             named = dlg->TakeServerName(server, nts);
             keepCookies = std::exchange(dlg->m_bCookiesKept, false);
+            if (named)
+                refused = dlg->m_kisses.Refusal(server);
         }) ||
         !named)
         return 0;
-    const std::wstring status = SynchroniseFromDialog(server, nts != FALSE, keepCookies);
-    dlg->CallOnDialogThread([&] { dlg->ShowOutcome(status, nts); });
+    KissCode kiss = KissCode::none;
+    const std::wstring status =
+        refused ? *refused : SynchroniseFromDialog(server, nts != FALSE, keepCookies, &kiss);
+    dlg->CallOnDialogThread([&] {
+        if (!refused)
+            dlg->m_kisses.Heard(server, kiss);
+        dlg->ShowOutcome(status, nts);
+    });
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // own, never two at once.
 #pragma once
 
+#include "sync/dialog_exchange.h"
 #include "ui/dialog_ex.h"
 #include "ui/thread.h"
 
@@ -36,6 +37,9 @@ protected:
     // exchanges run, serve the next one of its server. Touched on the dialog's thread alone: a
     // worker takes it at its start and sets it again at its end.
     bool m_bCookiesKept = false;
+    // What the server of the last run said by a Kiss-o'-Death: touched on the dialog's thread
+    // alone, as the cookies' flag.
+    KissMemory m_kisses;
 
 private:
     static UINT SyncThreadProc(LPVOID param);

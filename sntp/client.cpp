@@ -57,6 +57,7 @@ sys::Result CSNTPClient::QueryServerNts(const NtsQuery& nts, SNTPResponse& respo
 
 sys::Result CSNTPClient::Exchange(CSNTPSocket& socket, const NtsQuery* nts, SNTPResponse& response,
                                   NtsCookies* newCookies) const {
+    response.kiss = KissCode::none;
     CSNTPTimestamp cookie;
     if (const sys::Result made = RandomTransmitCookie(cookie); !made)
         return made;
@@ -92,9 +93,12 @@ sys::Result CSNTPClient::Exchange(CSNTPSocket& socket, const NtsQuery* nts, SNTP
             (nts == nullptr ||
              NtsReplyAuthentic(std::span(reply).first(received), uniqueId, nts->open, newCookies)))
             break;
-        // Without NTS the first datagram decides, as it always has.
-        if (nts == nullptr)
+        // Without NTS the first datagram decides, as it always has. With NTS a kiss is passed
+        // over as any datagram that does not count: unauthenticated, it is anyone's to forge.
+        if (nts == nullptr) {
+            response.kiss = KissOf(reply, received, cookie);
             return replyRefusedError;
+        }
         passedOver = true;
     }
 

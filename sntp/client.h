@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sntp/nts_fields.h"
+#include "sntp/packet.h"
 #include "sntp/socket.h"
 #include "sntp/timestamp.h"
 
@@ -22,6 +23,9 @@ struct SNTPResponse {
     double roundTripDelay;          // seconds
     double localClockOffset;        // seconds to add to the local clock
     std::uint32_t serverAddress;    // the IPv4 address asked, in network order
+    // Set when the exchange was refused for a Kiss-o'-Death that answered the request; the
+    // result is replyRefusedError all the same.
+    KissCode kiss = KissCode::none;
 };
 
 // Round-trip delay and local clock offset from the four timestamps.
@@ -49,7 +53,8 @@ class CSNTPClient {
 public:
     CSNTPClient() = default;
 
-    // Done with the record filled, or the reason it failed.
+    // Done with the record filled, or the reason it failed; a refusal for a Kiss-o'-Death says its
+    // code in response.kiss.
     sys::Result QueryServer(const std::wstring& host, SNTPResponse& response) const;
     // The same as an NTPv4 exchange authenticated by NTS, with the address the key exchange
     // gave (no lookup): the request carries a Unique Identifier, the cookie and an

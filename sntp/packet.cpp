@@ -1,5 +1,7 @@
 #include "sntp/packet.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint8_t clientRequestByte = 0x1B; // leap 0, version 3, mode 3
@@ -38,6 +40,21 @@ int Stratum(ReplyBytes reply) {
 
 CSNTPTimestamp TimestampAt(ReplyBytes reply, std::size_t offset) {
     return CSNTPTimestamp(WordAt(&reply[offset]), WordAt(&reply[offset + 4]));
+}
+
+KissCode KissOf(ReplyBytes reply, std::size_t received, CSNTPTimestamp cookie) {
+    static constexpr struct {
+        char code[5];
+        KissCode kiss;
+    } codes[] = {{"DENY", KissCode::deny}, {"RSTR", KissCode::restrict}, {"RATE", KissCode::rate}};
+    if (received < sntpHeaderSize || (reply[0] & 0x07) != serverMode || Stratum(reply) != 0 ||
+        TimestampAt(reply, originateOffset) != cookie)
+        return KissCode::none;
+    for (const auto& c : codes) {
+        if (std::equal(c.code, c.code + 4, &reply[referenceIdOffset]))
+            return c.kiss;
+    }
+    return KissCode::none;
 }
 
 bool IsValidReply(ReplyBytes reply, std::size_t received, CSNTPTimestamp cookie) {

@@ -28,11 +28,21 @@ SNTPRequest BuildRequest(CSNTPTimestamp cookie);
 // bits of the request's cookie.
 bool IsValidReply(ReplyBytes reply, std::size_t received, CSNTPTimestamp cookie);
 
+// What a server's Kiss-o'-Death (stratum 0, the code in the reference ID) asks of the client:
+// DENY and RSTR to stop sending to it, RATE to ask less often. Other codes ask nothing.
+enum class KissCode : std::uint8_t { none = 0, deny = 1, restrict = 2, rate = 3 };
+
+// The kiss code of a reply that is an answer to the request (at least a header, mode 4, the
+// originate time echoing the cookie) with stratum 0; none for any other, so that a datagram
+// that does not answer the request cannot silence the server.
+KissCode KissOf(ReplyBytes reply, std::size_t received, CSNTPTimestamp cookie);
+
 int LeapIndicator(ReplyBytes reply);
 int Stratum(ReplyBytes reply);
 // The timestamp whose seconds word starts at the given byte.
 CSNTPTimestamp TimestampAt(ReplyBytes reply, std::size_t offset);
 
+inline constexpr std::size_t referenceIdOffset = 12;
 inline constexpr std::size_t originateOffset = 24;
 inline constexpr std::size_t receiveOffset = 32;
 inline constexpr std::size_t transmitOffset = 40;

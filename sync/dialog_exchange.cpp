@@ -2,6 +2,7 @@
 
 #include "sync/exchange_apart.h"
 #include "sync/nts_cookie_jar.h"
+#include "sync/status_text.h"
 #include "tls/far_clock.h"
 #include "tls/nts_query.h"
 
@@ -69,10 +70,28 @@ void KeepCookies(NtsCookieJar cookies) {
 
 } // namespace
 
-std::wstring SynchroniseFromDialog(const std::wstring& server, bool nts, bool keepCookies) {
+std::wstring SynchroniseFromDialog(const std::wstring& server, bool nts, bool keepCookies,
+                                   KissCode* kiss) {
     return SynchroniseApart(ServeDialogExchange,
-                            DialogRequestBytes(DialogRequest{server, nts, keepCookies}),
-                            runLimitMs);
+                            DialogRequestBytes(DialogRequest{server, nts, keepCookies}), runLimitMs,
+                            kiss);
+}
+
+std::optional<std::wstring> KissMemory::Refusal(const std::wstring& server) {
+    if (server != m_server) {
+        m_server = server;
+        m_kiss = KissCode::none;
+    }
+    if (m_kiss == KissCode::none)
+        return std::nullopt;
+    if (m_kiss == KissCode::rate)
+        m_kiss = KissCode::none;
+    return RetrieveFailureText(replyRefusedError);
+}
+
+void KissMemory::Heard(const std::wstring& server, KissCode kiss) {
+    m_server = server;
+    m_kiss = kiss;
 }
 
 void ServeDialogExchange(std::span<const std::uint8_t> request, std::span<std::uint8_t> answer) {
@@ -87,5 +106,5 @@ void ServeDialogExchange(std::span<const std::uint8_t> request, std::span<std::u
                                         : CSNTPClient().QueryServer(run.server, response);
     if (run.nts)
         KeepCookies(std::move(cookies));
-    WriteApartAnswer(queried, response.localClockOffset, answer);
+    WriteApartAnswer(queried, response.localClockOffset, answer, response.kiss);
 }

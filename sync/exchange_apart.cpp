@@ -20,8 +20,10 @@ constexpr std::size_t keepCookiesAt = ntsAt + 1;
 // chronex-sync's: the arguments' length, then each argument ended by a zero byte.
 constexpr std::size_t argumentsLengthAt = 4;
 constexpr std::size_t argumentsAt = 8;
-// The answer's: the error number, then the offset.
+// The answer's: the error number (four bytes), the kiss code of a refusal for a Kiss-o'-Death
+// (four bytes, KissCode's number: 0 none, 1 DENY, 2 RSTR, 3 RATE), then the offset (a double).
 constexpr std::size_t errorAt = 0;
+constexpr std::size_t kissAt = 4;
 constexpr std::size_t offsetAt = 8;
 
 template <typename T> void Put(std::span<std::uint8_t> bytes, std::size_t at, T value) {
@@ -118,21 +120,31 @@ bool ReadCommandRequest(std::span<const std::uint8_t> request,
     return true;
 }
 
-void WriteApartAnswer(sys::Result outcome, double offset, std::span<std::uint8_t> answer) {
+void WriteApartAnswer(sys::Result outcome, double offset, std::span<std::uint8_t> answer,
+                      KissCode kiss) {
     std::fill(answer.begin(), answer.end(), std::uint8_t(0));
     if (answer.size() != apartAnswerSize)
         return;
     Put(answer, errorAt, std::uint32_t(outcome.error()));
     Put(answer, offsetAt, outcome ? offset : 0.0);
+    Put(answer, kissAt, std::uint32_t(outcome ? KissCode::none : kiss));
 }
 
-sys::Result ReadApartAnswer(std::span<const std::uint8_t> answer, double& offset) {
+sys::Result ReadApartAnswer(std::span<const std::uint8_t> answer, double& offset, KissCode* kiss) {
     offset = 0;
     if (answer.size() != apartAnswerSize)
+    if (kiss != nullptr)
+        *kiss = KissCode::none;
         return err::invalidData;
-    if (const auto error = Get<std::uint32_t>(answer, errorAt); error != 0)
+    const auto code = Get<std::uint32_t>(answer, kissAt);
+    if (code > std::uint32_t(KissCode::rate))
+        return err::invalidData;
+    if (const auto error = Get<std::uint32_t>(answer, errorAt); error != 0) {
+        if (kiss != nullptr)
+            *kiss = KissCode(code);
         return sys::Error(error);
     const auto measured = Get<double>(answer, offsetAt);
+    }
     if (!IsMeasurableOffset(measured))
         return err::invalidData;
     offset = measured;
@@ -140,11 +152,13 @@ sys::Result ReadApartAnswer(std::span<const std::uint8_t> answer, double& offset
 }
 
 std::wstring SynchroniseApart(sys::ApartCall serve, const ApartBytes& request,
-                              std::uint32_t timeLimitMs) {
+                              std::uint32_t timeLimitMs, KissCode* kiss) {
+    if (kiss != nullptr)
+        *kiss = KissCode::none;
     return SynchroniseClockBy([&](SNTPResponse& response) {
         std::uint8_t answer[apartAnswerSize]{};
         if (const sys::Result ran = sys::RunApart(serve, request, answer, timeLimitMs); !ran)
             return ran;
-        return ReadApartAnswer(answer, response.localClockOffset);
+        return ReadApartAnswer(answer, response.localClockOffset, kiss);
     });
 }

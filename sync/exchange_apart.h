@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/system.h"
+#include "sntp/packet.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,13 +40,18 @@ ApartKind KindOf(std::span<const std::uint8_t> request);
 bool ReadDialogRequest(std::span<const std::uint8_t> request, DialogRequest& dialog);
 bool ReadCommandRequest(std::span<const std::uint8_t> request, std::vector<std::string>& arguments);
 
-// The answer of apartAnswerSize bytes: the exchange's outcome, and the offset when it was done.
-void WriteApartAnswer(sys::Result outcome, double offset, std::span<std::uint8_t> answer);
-// The offset of an answer, or its failure's number: err::invalidData for an answer of another
-// size, or an offset that no exchange gives (not a number, or past 2^33 s either way).
-sys::Result ReadApartAnswer(std::span<const std::uint8_t> answer, double& offset);
+// The answer of apartAnswerSize bytes: the exchange's outcome, the offset when it was done, and
+// the kiss code of a failure that was a server's Kiss-o'-Death.
+void WriteApartAnswer(sys::Result outcome, double offset, std::span<std::uint8_t> answer,
+                      KissCode kiss = KissCode::none);
+// The offset of an answer, or its failure's number and, in kiss if given, its kiss code:
+// err::invalidData for an answer of another size, a kiss code of no known number, or an offset
+// that no exchange gives (not a number, or past 2^33 s either way).
+sys::Result ReadApartAnswer(std::span<const std::uint8_t> answer, double& offset,
+                            KissCode* kiss = nullptr);
 
 // The synchronisation: the request's exchange served by serve apart within timeLimitMs, then
-// the clock set from the offset it answered, as SynchroniseClockBy does, with the same texts.
+// the clock set from the offset it answered, as SynchroniseClockBy does, with the same texts;
+// kiss, if given, receives the kiss code the exchange's failure carried.
 std::wstring SynchroniseApart(sys::ApartCall serve, const ApartBytes& request,
-                              std::uint32_t timeLimitMs);
+                              std::uint32_t timeLimitMs, KissCode* kiss = nullptr);

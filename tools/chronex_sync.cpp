@@ -351,15 +351,15 @@ void ServeExchange(std::span<const std::uint8_t> request, std::span<std::uint8_t
     }
 }
 
-// How long the exchange apart may take: each sample's time limit and the interval before it,
-// and for authenticated time the key exchange and query of each witness a far-off clock may
-// ask; then the child's start.
+// How long the exchange apart may take: each sample's time limit and the waits between them
+// (each doubled by a server's RATE at the most), and for authenticated time the key exchange and
+// query of each witness a far-off clock may ask; then the child's start.
 std::uint32_t ExchangeLimitMs(const Options& options) {
     std::uint64_t steps = std::uint64_t(options.samples);
     if (options.nts)
         steps += 2 * (options.witnesses.empty() ? listedWitnessesAsked : options.witnesses.size());
     const std::uint64_t limit =
-        steps * options.timeoutMs + std::uint64_t(options.samples) * options.intervalMs + 10000;
+        steps * options.timeoutMs + LongestWaitsMs(options.samples, options.intervalMs) + 10000;
     return std::uint32_t(std::min<std::uint64_t>(limit, UINT32_MAX));
 }
 

@@ -6,6 +6,7 @@
 
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 
 namespace {
 
@@ -74,6 +75,56 @@ TEST_F(DialogTest, EachTickWithAnEmptyFieldShowsTheMessageAgain) {
     }
     EXPECT_EQ(2, shown);
     EXPECT_TRUE(dlg.Hourly()->isChecked());
+}
+
+// Fires the hourly timer on a blanked status line, and gives the status the run leaves.
+std::wstring NextHour(TestDlg& dlg) {
+    dlg.Status()->clear();
+    dlg.OnTimer(IDT_HOURLY_SYNC);
+    EXPECT_TRUE(Eventually([&] { return !dlg.Synchronising(); }));
+    return dlg.Status()->text().toStdWString();
+}
+
+// DENY (as RSTR): no hour and no click sends to that name again, each says the refusal; another
+// name asks, and so does the first once the name has changed.
+TEST_F(DialogTest, AfterDenyTheServerIsAskedNoMoreUntilTheNameChanges) {
+    const std::wstring refused = RetrieveFailureText(13);
+    ScriptedServer deny("127.0.5.12",
+                        [](const Datagram& request) { return KissReply(request, "DENY"); });
+    TypeServer("127.0.5.12");
+    QTest::mouseClick(dlg.Hourly(), Qt::LeftButton);
+    WaitUntilIdle();
+    EXPECT_EQ(refused, dlg.Status()->text().toStdWString());
+    EXPECT_EQ(refused, NextHour(dlg));
+    EXPECT_EQ(refused, NextHour(dlg));
+    dlg.Status()->clear();
+    EXPECT_EQ(refused, Synchronise());
+    EXPECT_EQ(1u, deny.Requests().size());
+    EXPECT_EQ(1, Fake().apartRuns);
+
+    ScriptedServer other("127.0.5.13", Answer);
+    TypeServer("127.0.5.13");
+    EXPECT_TRUE(IsSuccessText(NextHour(dlg)));
+    EXPECT_EQ(1u, other.Requests().size());
+    TypeServer("127.0.5.12");
+    EXPECT_EQ(refused, NextHour(dlg));
+    EXPECT_EQ(2u, deny.Requests().size());
+}
+
+// RATE: the next hour says the refusal without sending, the one after asks again.
+TEST_F(DialogTest, AfterRateTheNextHourIsSkipped) {
+    std::atomic<int> seen = 0;
+    ScriptedServer server("127.0.5.14", [&](const Datagram& request) {
+        return ++seen == 1 ? KissReply(request, "RATE") : *Answer(request);
+    });
+    TypeServer("127.0.5.14");
+    QTest::mouseClick(dlg.Hourly(), Qt::LeftButton);
+    WaitUntilIdle();
+    EXPECT_EQ(RetrieveFailureText(13), dlg.Status()->text().toStdWString());
+    EXPECT_EQ(RetrieveFailureText(13), NextHour(dlg));
+    EXPECT_EQ(1u, server.Requests().size());
+    EXPECT_TRUE(IsSuccessText(NextHour(dlg)));
+    EXPECT_EQ(2u, server.Requests().size());
 }
 
 } // namespace

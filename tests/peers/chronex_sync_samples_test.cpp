@@ -4,6 +4,7 @@
 #include "chrony_server.h"
 #include "scripted_server.h"
 
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <regex>
@@ -129,6 +130,62 @@ TEST(ChronexSyncSamplesTest, NoAnswerIsTheTimeoutGiven) {
     EXPECT_LT(syncTook, 900);
     EXPECT_EQ(1, sync.exitStatus);
     EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 10060\n", sync.out);
+}
+
+// DENY and RSTR: no request follows, for the query and the synchronisation alike; the samples
+// left are refused unsent. After an answer, that answer is used.
+TEST(ChronexSyncSamplesTest, AServerThatSaysStopGetsNoFurtherRequest) {
+    for (const char* code : {"DENY", "RSTR"}) {
+        SCOPED_TRACE(code);
+        std::atomic<bool> answerFirst = false; // the test sets them between runs
+        std::atomic<std::size_t> seen = 0;
+        ScriptedServer server("127.0.2.15", [&](const Datagram& request) {
+            return ++seen == 1 && answerFirst ? *Answer(request) : KissReply(request, code);
+        });
+        const std::vector<std::string> four = {"--samples=4", "--interval=0", "--timeout=2"};
+        std::vector<std::string> args = {"--query", "127.0.2.15", "--json"};
+        args.insert(args.end(), four.begin(), four.end());
+        const ProcessResult refused = ChronexSync(args);
+        EXPECT_EQ(1, refused.exitStatus);
+        EXPECT_EQ("Query of 127.0.2.15 failed with error 13", refused.err.substr(0, 40))
+            << refused.err;
+        EXPECT_EQ(1u, server.Requests().size());
+
+        args = {"127.0.2.15"};
+        args.insert(args.end(), four.begin(), four.end());
+        const ProcessResult sync = ChronexSync(args);
+        EXPECT_EQ(1, sync.exitStatus);
+        EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 13\n", sync.out);
+        EXPECT_EQ(2u, server.Requests().size());
+
+        answerFirst = true;
+        seen = 0;
+        args = {"--query", "127.0.2.15", "--json"};
+        args.insert(args.end(), four.begin(), four.end());
+        const ProcessResult answered = ChronexSync(args);
+        ASSERT_EQ(0, answered.exitStatus) << answered.err;
+        EXPECT_NE(std::string::npos,
+                  answered.out.find("},{\"error\":13},{\"error\":13},{\"error\":13}]"))
+            << answered.out;
+        EXPECT_EQ(4u, server.Requests().size());
+    }
+}
+
+// RATE: the interval doubled for the requests left (2.1 s to 4.2 s), and no fewer requests.
+TEST(ChronexSyncSamplesTest, RateDoublesTheInterval) {
+    std::size_t seen = 0;
+    ScriptedServer server("127.0.2.16", [&](const Datagram& request) {
+        return ++seen == 1 ? KissReply(request, "RATE") : *Answer(request);
+    });
+    const Clock::time_point start = Clock::now();
+    const ProcessResult r =
+        ChronexSync({"--query", "127.0.2.16", "--samples=2", "--interval=2.1", "--timeout=2"});
+    const long long took = MillisecondsSince(start);
+    ASSERT_EQ(0, r.exitStatus) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("\nsamples 1 of 2 answered\n")) << r.out;
+    EXPECT_EQ(2u, server.Requests().size());
+    EXPECT_GE(took, 4200);
+    EXPECT_LT(took, 4200 + 2500);
 }
 
 } // namespace

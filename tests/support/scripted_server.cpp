@@ -1,5 +1,7 @@
 #include "scripted_server.h"
 
+#include <algorithm>
+
 void PutStamp(Datagram& d, std::size_t offset, CSNTPTimestamp t) {
     for (int i = 0; i < 8; ++i)
         d[offset + std::size_t(i)] = std::uint8_t(t.Value() >> (56 - 8 * i));
@@ -86,4 +88,11 @@ void ScriptedServer::Serve() {
 std::optional<Datagram> Answer(const Datagram& request) {
     const CSNTPTimestamp now = CSNTPTimestamp::Now();
     return ServerReply(request, now, now);
+}
+
+Datagram KissReply(const Datagram& request, const char* code) {
+    Datagram reply = *Answer(request);
+    reply[1] = 0;
+    std::copy_n(code, 4, reply.begin() + 12);
+    return reply;
 }

@@ -61,6 +61,10 @@ Datagram ServerReply(const Datagram& request, CSNTPTimestamp receive, CSNTPTimes
 // A valid server reply whose clock reads the same as ours.
 std::optional<Datagram> Answer(const Datagram& request);
 
+// A Kiss-o'-Death answering the request: Answer's reply with stratum 0 and the four letters of
+// code (such as "DENY") in its reference ID.
+Datagram KissReply(const Datagram& request, const char* code);
+
 // The request's transmit time.
 CSNTPTimestamp RequestTransmit(const Datagram& request);
 

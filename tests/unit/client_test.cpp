@@ -113,6 +113,37 @@ TEST_F(ClientTest, RandomDatagramsAreRefusedAndHarmless) {
     Datagram next;
     ScriptedServer server("127.0.1.4", [&next](const Datagram&) { return next; });
     for (int i = 0; i < 40; ++i) {
+// A Kiss-o'-Death is refused as before, and its code said; one that answers no request of ours
+// says none. The code of an earlier exchange never stays.
+TEST_F(ClientTest, AKissOfDeathIsRefusedWithItsCode) {
+    const struct {
+        const char* code;
+        bool answersTheRequest;
+        KissCode kiss;
+    } cases[] = {
+        {"DENY", true, KissCode::deny},  {"RSTR", true, KissCode::restrict},
+        {"RATE", true, KissCode::rate},  {"INIT", true, KissCode::none},
+        {"DENY", false, KissCode::none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ScriptedServer server("127.0.1.10", [&c](const Datagram& request) {
+            Datagram reply = KissReply(request, c.code);
+            if (!c.answersTheRequest)
+                reply[31] ^= 1;
+            return reply;
+        });
+        EXPECT_EQ(replyRefusedError, Query(L"127.0.1.10").error());
+        EXPECT_EQ(c.kiss, response.kiss);
+    }
+    ScriptedServer server("127.0.1.10", [](const Datagram& request) {
+        return ServerReply(request, clockStamp.AddSeconds(10), clockStamp.AddSeconds(10));
+    });
+    response.kiss = KissCode::deny;
+    ASSERT_TRUE(CSNTPClient().QueryServer(L"127.0.1.10", response));
+    EXPECT_EQ(KissCode::none, response.kiss);
+}
+
         next.resize(1 + random() % 200);
         for (std::uint8_t& b : next)
             b = std::uint8_t(random());

@@ -1,6 +1,7 @@
 // The request and answer of an exchange run apart from the right to set the clock, and the
 // synchronisation that sets the clock from the answer alone.
 #include "fake_clock_test.h"
+#include "sntp/client.h"
 #include "sync/exchange_apart.h"
 #include "sync/status_text.h"
 
@@ -102,6 +103,32 @@ TEST(ExchangeApartTest, AnAnswerGivesItsOffsetOrItsNumberAndNothingElse) {
     EXPECT_EQ(err::invalidData, ReadApartAnswer(std::span(answer, 15), read).error());
 }
 
+// The kiss code crosses in bytes 4 to 7 with the refusal; a success carries none.
+TEST(ExchangeApartTest, ARefusalCarriesItsKissCode) {
+    for (const KissCode kiss :
+         {KissCode::none, KissCode::deny, KissCode::restrict, KissCode::rate}) {
+        std::uint8_t answer[apartAnswerSize];
+        WriteApartAnswer(replyRefusedError, 0, answer, kiss);
+        double offset = 1;
+        KissCode read = KissCode::deny;
+        EXPECT_EQ(replyRefusedError, ReadApartAnswer(answer, offset, &read).error());
+        EXPECT_EQ(kiss, read);
+        EXPECT_EQ(std::uint32_t(kiss), answer[4]);
+    }
+    std::uint8_t answer[apartAnswerSize];
+    WriteApartAnswer({}, 2.0, answer, KissCode::deny);
+    double offset = 0;
+    KissCode read = KissCode::deny;
+    ASSERT_TRUE(ReadApartAnswer(answer, offset, &read));
+    EXPECT_EQ(2.0, offset);
+    EXPECT_EQ(KissCode::none, read);
+
+    // A number no kiss has: the answer is not one.
+    WriteApartAnswer(replyRefusedError, 0, answer, KissCode::rate);
+    answer[4] = 4;
+    EXPECT_EQ(err::invalidData, ReadApartAnswer(answer, offset, &read).error());
+}
+
 // What the stand-in exchange answers, and the request it was given.
 std::uint8_t scriptedAnswer[apartAnswerSize];
 ApartBytes servedRequest;
@@ -123,6 +150,15 @@ TEST_F(SynchroniseApartTest, TheClockIsSetFromTheAnswerAlone) {
     ASSERT_EQ(1u, Fake().clockSets.size());
     EXPECT_EQ(26, Fake().clockSets[0].wSecond); // 06:16:16.500 moved by 10 s
     EXPECT_EQ(500, Fake().clockSets[0].wMilliseconds);
+}
+
+TEST_F(SynchroniseApartTest, TheKissOfARefusalReachesTheCaller) {
+    WriteApartAnswer(replyRefusedError, 0, scriptedAnswer, KissCode::deny);
+    KissCode kiss = KissCode::none;
+    EXPECT_EQ(RetrieveFailureText(replyRefusedError),
+              SynchroniseApart(ScriptedServe, CommandRequestBytes({"x"}), 1000, &kiss));
+    EXPECT_EQ(KissCode::deny, kiss);
+    EXPECT_EQ(0, Fake().clockCalls);
 }
 
 TEST_F(SynchroniseApartTest, AFailedOrMalformedAnswerLeavesTheClockAlone) {

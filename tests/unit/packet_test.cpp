@@ -1,6 +1,7 @@
 #include "sntp/client.h"
 #include "sntp/packet.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,6 +62,37 @@ TEST(PacketTest, ReplyChecks) {
         reply[c.byte] = c.value;
         EXPECT_EQ(c.valid, IsValidReply(reply, c.received, sent)) << c.name;
     }
+}
+
+// Only a kiss that answers the request counts: anyone could send one that does not.
+TEST(PacketTest, TheKissCodeOfAKissOfDeathThatAnswersTheRequest) {
+    const struct {
+        const char* name;
+        const char* code;
+        std::size_t byte;
+        std::uint8_t value;
+        std::size_t received;
+        KissCode kiss;
+    } cases[] = {
+        {"DENY", "DENY", 1, 0, 48, KissCode::deny},
+        {"RSTR", "RSTR", 1, 0, 48, KissCode::restrict},
+        {"RATE", "RATE", 1, 0, 48, KissCode::rate},
+        {"RATE, unsynchronised", "RATE", 0, 0xDC, 48, KissCode::rate},
+        {"another code", "INIT", 1, 0, 48, KissCode::none},
+        {"lower case", "deny", 1, 0, 48, KissCode::none},
+        {"stratum 1", "DENY", 1, 1, 48, KissCode::none},
+        {"short", "DENY", 1, 0, 47, KissCode::none},
+        {"client mode", "DENY", 0, 0x1B, 48, KissCode::none},
+        {"originate mismatch", "DENY", 31, 1, 48, KissCode::none},
+    };
+    for (const auto& c : cases) {
+        SNTPReplyBuffer reply = GoodReply();
+        reply[1] = 0;
+        std::copy_n(c.code, 4, reply.begin() + 12);
+        reply[c.byte] = c.value;
+        EXPECT_EQ(c.kiss, KissOf(reply, c.received, sent)) << c.name;
+    }
+    EXPECT_EQ(KissCode::none, KissOf(GoodReply(), 48, sent));
 }
 
 TEST(PacketTest, AllZeroReplyIsRefused) {

@@ -142,6 +142,16 @@ TEST_F(ApartChildTest, TheDialogsExchangesRunInOneRestrictedChild) {
     EXPECT_EQ(children[0].id, after[0].id) << "the child is kept for the next exchange";
 }
 
+// The kiss code comes back from the child with the refusal, for the dialog to heed.
+TEST_F(ApartChildTest, TheChildsRefusalCarriesTheServersKissCode) {
+    const ScriptedServer deny("127.0.2.39",
+                              [](const Datagram& request) { return KissReply(request, "DENY"); });
+    KissCode kiss = KissCode::none;
+    EXPECT_EQ(RetrieveFailureText(13), SynchroniseFromDialog(L"127.0.2.39", false, false, &kiss));
+    EXPECT_EQ(KissCode::deny, kiss);
+    EXPECT_EQ(1u, deny.Requests().size());
+}
+
 TEST_F(ApartChildTest, ChronexSyncExeKeepsTheRightAndItsChildRunsTheExchange) {
     const ScriptedServer silent("127.0.2.62", Silence);
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};

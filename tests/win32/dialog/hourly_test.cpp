@@ -88,4 +88,28 @@ TEST_F(DialogTest, EachTickWithAnEmptyFieldShowsTheMessageAgain) {
     dlg.KillTimer(IDT_HOURLY_SYNC);
 }
 
+// DENY: the next hour says the refusal without sending; another name is asked.
+TEST_F(DialogTest, AfterDenyTheNextHourSendsNothingAndAnotherNameIsAsked) {
+    const std::wstring refused = RetrieveFailureText(13);
+    ScriptedServer deny("127.0.2.37",
+                        [](const Datagram& request) { return KissReply(request, "DENY"); });
+    TypeServer(L"127.0.2.37");
+    Click(IDC_HOURLY);
+    WaitUntilIdle();
+    EXPECT_EQ(refused, TextOf(dlg.Status()));
+    SetWindowTextW(dlg.Status(), L"");
+    HourlyTick(dlg);
+    WaitUntilIdle();
+    EXPECT_EQ(refused, TextOf(dlg.Status()));
+    EXPECT_EQ(1u, deny.Requests().size());
+
+    ScriptedServer other("127.0.2.38", Answer);
+    TypeServer(L"127.0.2.38");
+    HourlyTick(dlg);
+    WaitUntilIdle();
+    EXPECT_TRUE(IsSuccessText(TextOf(dlg.Status()))) << TextOf(dlg.Status());
+    EXPECT_EQ(1u, other.Requests().size());
+    dlg.KillTimer(IDT_HOURLY_SYNC);
+}
+
 } // namespace
