@@ -47,6 +47,9 @@ std::unique_ptr<SSL_CTX, FreeContext> MakeContext(const NtsCertificate& certific
         return nullptr;
     if (script.tls12Only && SSL_CTX_set_max_proto_version(context.get(), TLS1_2_VERSION) != 1)
         return nullptr;
+    if (!script.tls13Ciphersuites.empty() &&
+        SSL_CTX_set_ciphersuites(context.get(), script.tls13Ciphersuites.c_str()) != 1)
+        return nullptr;
     SSL_CTX_set_alpn_select_cb(context.get(), ChooseProtocol,
                                const_cast<std::string*>(&script.protocol));
     return context;

@@ -21,6 +21,7 @@ struct KeScript {
     int delayMs = 0;                  // after the request, before the answer
     std::string protocol = "ntske/1"; // the ALPN protocol chosen, whatever was offered; or none
     bool tls12Only = false;           // TLS 1.2 at the most
+    std::string tls13Ciphersuites{};  // the TLS 1.3 ciphersuites allowed; OpenSSL's own if empty
 };
 
 class ScriptedKeServer {

@@ -84,6 +84,20 @@ TEST_F(CertificateJudgeTest, TheDatesAloneGiveExpiredAndOtherFaultsWin) {
     }
 }
 
+// A chain whose intermediate the server leaves out is untrusted, however the certificate names
+// its issuer (a caIssuers URL): Windows' chain engine fetches nothing, as OpenSSL never does.
+TEST_F(CertificateJudgeTest, AnIntermediateCountsOnlyWhenSent) {
+    ASSERT_EQ("", certificates->Error());
+    ServerCertificate certificate = Certificate("behind-intermediate.pem", "localhost");
+    const std::vector<std::uint8_t> intermediate =
+        DerOf(certificates->Server("intermediate.pem").certificate);
+    ASSERT_FALSE(intermediate.empty());
+    EXPECT_EQ(err::certUntrustedRoot, JudgeServerCertificate(certificate, now));
+    certificate.chain.push_back(intermediate);
+    EXPECT_EQ(err::none, JudgeServerCertificate(certificate, now));
+    EXPECT_EQ(err::certExpired, JudgeServerCertificate(certificate, now + 300 * day));
+}
+
 TEST_F(CertificateJudgeTest, NoCertificateOrOneThatDoesNotParseIsUntrusted) {
     ServerCertificate none;
     none.host = "localhost";

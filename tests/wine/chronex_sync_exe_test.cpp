@@ -4,9 +4,13 @@
 #include "child_process.h"
 #include "chrony_server.h"
 #include "json_addresses.h"
+#include "nts_ke_records.h"
 #include "nts_operators.h"
+#include "nts_reply.h"
+#include "scripted_ke_server.h"
 #include "scripted_server.h"
 #include "silent_tcp_server.h"
+#include "tcp_listener.h"
 #include "test_certificates.h"
 #include "test_name_server.h"
 
@@ -14,8 +18,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <poll.h>
 #include <regex>
 #include <set>
 #include <sys/stat.h>
@@ -23,9 +29,15 @@
 namespace {
 
 // What the program prints, its Windows line ends (CR LF) made plain once checked; with a name
-// server, run with it as the only one (Wine looks names up through the machine's resolver).
-ProcessResult SyncExe(const std::vector<std::string>& args, const TestNameServer* names = nullptr) {
+// server, run with it as the only one (Wine looks names up through the machine's resolver);
+// with killAfterSeconds, ended then if it still runs (status 124), so that a run that would
+// never end fails.
+ProcessResult SyncExe(const std::vector<std::string>& args, const TestNameServer* names = nullptr,
+                      int killAfterSeconds = 0) {
     std::vector<std::string> argv{CHRONEX_WINE_RUNNER, CHRONEX_WINDOWS_SYNC_PROGRAM};
+    if (killAfterSeconds > 0)
+        argv.insert(argv.begin(),
+                    {"/usr/bin/timeout", "-k", "5", std::to_string(killAfterSeconds)});
     argv.insert(argv.end(), args.begin(), args.end());
     ProcessResult r = names ? names->Run(argv) : RunProgram(argv);
     for (std::string* text : {&r.out, &r.err}) {
@@ -197,6 +209,98 @@ TEST_F(ChronexSyncExeNtsTest, EachFailureOfTheKeyExchangeCarriesItsNumber) {
             EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         }
     }
+}
+
+// A key exchange with the server of the test's own, whose NTP server answers under its keys.
+class ScriptedNtsPeers {
+public:
+    ScriptedNtsPeers(const std::string& address, const NtsCertificate& certificate,
+                     const std::string& tls13Ciphersuites = "")
+        : m_ke(address, certificate,
+               {.answer = ke_records::Join(
+                    {ke_records::protocol, ke_records::aead, ke_records::cookie, ke_records::end}),
+                .tls13Ciphersuites = tls13Ciphersuites}),
+          m_ntp(address, [this](const Datagram& request) {
+              return std::optional<Datagram>(NtsServerReply(request, m_ke.Keys()));
+          }) {}
+
+    bool Listening() const { return m_ke.Listening(); }
+    std::size_t Requests() const { return m_ntp.Requests().size(); }
+
+private:
+    ScriptedKeServer m_ke;
+    ScriptedServer m_ntp;
+};
+
+// TLS 1.3's third ciphersuite: a server may allow it alone.
+TEST_F(ChronexSyncExeNtsTest, AServerOfChaCha20Poly1305AloneIsAuthenticated) {
+    ScriptedNtsPeers server("127.0.2.51", Certificate("server.pem"),
+                            "TLS_CHACHA20_POLY1305_SHA256");
+    ASSERT_TRUE(server.Listening());
+    const ProcessResult r = SyncExe({"--nts", "--query", "127.0.2.51", "--ca-file", CaFile()});
+    EXPECT_EQ(0, r.exitStatus) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("\nauthenticated yes\n")) << r.out;
+    EXPECT_EQ(1u, server.Requests());
+}
+
+// A server that sends its certificate without the intermediate that signed it, which the
+// certificate names by a caIssuers URL on a server that takes the connection and never answers:
+// nothing is fetched, so the verdict is the untrusted one within --timeout, not a wait on that
+// server. Sent with its intermediate, the same certificate is trusted.
+TEST_F(ChronexSyncExeNtsTest, AMissingIntermediateIsUntrustedWithinTheTimeLimit) {
+    const int issuers = ListenOnTcp("127.0.2.60", 8080); // as make-test-certificates names it
+    ASSERT_GE(issuers, 0);
+    const NtsCertificate alone = Certificate("behind-intermediate.pem");
+    NtsCertificate whole = alone;
+    whole.certificate = std::regex_replace(alone.certificate, std::regex("\\.pem$"), "-chain.pem");
+    {
+        std::ofstream out(whole.certificate);
+        out << std::ifstream(alone.certificate).rdbuf()
+            << std::ifstream(Certificate("intermediate.pem").certificate).rdbuf();
+    }
+    const std::string untrusted = "-2146762487";
+    const struct {
+        const char* what;
+        NtsCertificate certificate;
+        std::vector<std::string> args;
+        int status;
+        std::string out; // its beginning
+        std::string err;
+    } cases[] = {
+        {"query",
+         alone,
+         {"--query"},
+         1,
+         "",
+         "Query of 127.0.2.51 failed with error " + untrusted +
+             " (the server's certificate is not trusted).\n"},
+        {"synchronisation",
+         alone,
+         {},
+         1,
+         "Failed to retreive time from NTP server, GetLastError returned " + untrusted + "\n",
+         ""},
+        {"query, the intermediate sent", whole, {"--query"}, 0, "server 127.0.2.51\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedNtsPeers server("127.0.2.51", c.certificate);
+        ASSERT_TRUE(server.Listening());
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"127.0.2.51", "--nts", "--ca-file", CaFile(), "--timeout", "2"});
+        const auto start = std::chrono::steady_clock::now();
+        const ProcessResult r = SyncExe(args, nullptr, 30);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(c.status, r.exitStatus) << r.err;
+        EXPECT_EQ(0u, r.out.find(c.out)) << r.out;
+        EXPECT_EQ(c.err, r.err);
+        // Well within the time limit and a second, Wine's start included.
+        EXPECT_LT(took, std::chrono::seconds(3))
+            << std::chrono::duration<double>(took).count() << " s";
+    }
+    pollfd asked{issuers, POLLIN, 0};
+    EXPECT_EQ(0, ::poll(&asked, 1, 0)) << "the issuers' server was asked";
+    ::close(issuers);
 }
 
 // Two chronyd behind one name, each with cookie keys of its own, the name served in turning

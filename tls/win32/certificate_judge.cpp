@@ -1,9 +1,7 @@
 // Windows' own judgement of the server's chain: CryptoAPI's chain engine and its SSL policy, so
 // that everything Windows counts counts here too: the ROOT store as the user sees it, roots
-// that automatic root update fetches when a chain first needs them, the Disallowed store,
-// group policies and partial distrust. OpenSSL still makes the TLS connection; only the
-// verdict is Windows'.
-#define CERT_CHAIN_PARA_HAS_EXTRA_FIELDS // for dwUrlRetrievalTimeout
+// that automatic root update has already cached, the Disallowed store, group policies and
+// partial distrust. OpenSSL still makes the TLS connection; only the verdict is Windows'.
 #include "tls/certificate_judge.h"
 
 #include "tls/pem_certificates.h"
@@ -32,12 +30,16 @@ using Store = std::unique_ptr<void, CloseStore>;
 using Certificate = std::unique_ptr<const CERT_CONTEXT, FreeCertificate>;
 using Chain = std::unique_ptr<const CERT_CHAIN_CONTEXT, FreeChain>;
 
-// Revocation is asked of the system's cache alone: a revocation that Windows already knows of
-// refuses the chain, but nothing is fetched, since the machine may be offline (or its clock too
-// far off for a fresh list to look valid) and the key exchange has seconds, not a network's
-// patience. A status that the cache cannot give is no fault.
-constexpr DWORD revocationCheck =
-    CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT | CERT_CHAIN_REVOCATION_CHECK_CACHE_ONLY;
+// Nothing is fetched: no missing intermediate (by its caIssuers URL), root or revocation list.
+// The judgement runs inside the handshake, which has seconds, while the chain engine's retrieval
+// keeps a time of its own (Wine's none: an issuer's server that never answered held it for
+// minutes); the machine may also be offline, or its clock too far off for a fresh list to look
+// valid. What the system has cached still counts: a revocation that Windows already knows of
+// refuses the chain, and a status the cache cannot give is no fault. A chain that lacks an
+// intermediate is untrusted, as OpenSSL finds it.
+constexpr DWORD cacheOnly = CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL |
+                            CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT |
+                            CERT_CHAIN_REVOCATION_CHECK_CACHE_ONLY;
 constexpr DWORD revocationUnknown =
     CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
 // Whether a certificate lies within its issuer's dates is no fault either: Windows itself no
@@ -45,9 +47,6 @@ constexpr DWORD revocationUnknown =
 constexpr DWORD notNested = CERT_TRUST_IS_NOT_TIME_NESTED;
 // The faults that another instant could mend.
 constexpr DWORD dateFaults = CERT_TRUST_IS_NOT_TIME_VALID | CERT_TRUST_CTL_IS_NOT_TIME_VALID;
-// What a root fetched by automatic root update, or a missing intermediate, may take: the key
-// exchange's own default.
-constexpr DWORD urlRetrievalMs = 5000;
 
 // 100-nanosecond ticks since 1601 for seconds since 1970.
 FILETIME FileTimeOf(std::time_t at) {
@@ -90,11 +89,10 @@ Chain BuildChain(PCCERT_CONTEXT server, HCERTSTORE sent, std::time_t at) {
     para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
     para.RequestedUsage.Usage.cUsageIdentifier = 1;
     para.RequestedUsage.Usage.rgpszUsageIdentifier = &serverAuth;
-    para.dwUrlRetrievalTimeout = urlRetrievalMs;
     FILETIME when = FileTimeOf(at);
     PCCERT_CHAIN_CONTEXT chain = nullptr;
-    if (!CertGetCertificateChain(HCCE_CURRENT_USER, server, &when, sent, &para, revocationCheck,
-                                 nullptr, &chain))
+    if (!CertGetCertificateChain(HCCE_CURRENT_USER, server, &when, sent, &para, cacheOnly, nullptr,
+                                 &chain))
         return nullptr;
     return Chain(chain);
 }
