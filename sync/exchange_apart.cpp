@@ -126,15 +126,15 @@ void WriteApartAnswer(sys::Result outcome, double offset, std::span<std::uint8_t
     if (answer.size() != apartAnswerSize)
         return;
     Put(answer, errorAt, std::uint32_t(outcome.error()));
-    Put(answer, offsetAt, outcome ? offset : 0.0);
     Put(answer, kissAt, std::uint32_t(outcome ? KissCode::none : kiss));
+    Put(answer, offsetAt, outcome ? offset : 0.0);
 }
 
 sys::Result ReadApartAnswer(std::span<const std::uint8_t> answer, double& offset, KissCode* kiss) {
     offset = 0;
-    if (answer.size() != apartAnswerSize)
     if (kiss != nullptr)
         *kiss = KissCode::none;
+    if (answer.size() != apartAnswerSize)
         return err::invalidData;
     const auto code = Get<std::uint32_t>(answer, kissAt);
     if (code > std::uint32_t(KissCode::rate))
@@ -143,8 +143,8 @@ sys::Result ReadApartAnswer(std::span<const std::uint8_t> answer, double& offset
         if (kiss != nullptr)
             *kiss = KissCode(code);
         return sys::Error(error);
-    const auto measured = Get<double>(answer, offsetAt);
     }
+    const auto measured = Get<double>(answer, offsetAt);
     if (!IsMeasurableOffset(measured))
         return err::invalidData;
     offset = measured;

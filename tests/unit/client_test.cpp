@@ -106,13 +106,6 @@ TEST_F(ClientTest, RefusesRepliesThatAreNoAnswerToTheRequest) {
     }
 }
 
-// Datagrams of random bytes, and replies valid in all but their random originate time, which
-// only the request's cookie tells from an answer.
-TEST_F(ClientTest, RandomDatagramsAreRefusedAndHarmless) {
-    std::mt19937 random(20261215);
-    Datagram next;
-    ScriptedServer server("127.0.1.4", [&next](const Datagram&) { return next; });
-    for (int i = 0; i < 40; ++i) {
 // A Kiss-o'-Death is refused as before, and its code said; one that answers no request of ours
 // says none. The code of an earlier exchange never stays.
 TEST_F(ClientTest, AKissOfDeathIsRefusedWithItsCode) {
@@ -144,6 +137,13 @@ TEST_F(ClientTest, AKissOfDeathIsRefusedWithItsCode) {
     EXPECT_EQ(KissCode::none, response.kiss);
 }
 
+// Datagrams of random bytes, and replies valid in all but their random originate time, which
+// only the request's cookie tells from an answer.
+TEST_F(ClientTest, RandomDatagramsAreRefusedAndHarmless) {
+    std::mt19937 random(20261215);
+    Datagram next;
+    ScriptedServer server("127.0.1.4", [&next](const Datagram&) { return next; });
+    for (int i = 0; i < 40; ++i) {
         next.resize(1 + random() % 200);
         for (std::uint8_t& b : next)
             b = std::uint8_t(random());
