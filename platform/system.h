@@ -129,7 +129,9 @@ inline constexpr Socket noSocket = -1;
 
 enum class NetworkStart { started, failed, otherVersion };
 
-// Starts the socket library, version 2.2, before the first socket. Once per process.
+// Starts the socket library, version 2.2, before the first socket. Once per process. On Linux,
+// where no library is started, it makes a write to a closed connection fail (EPIPE) rather than
+// end the process (SIGPIPE).
 NetworkStart StartNetwork();
 
 // The host's IPv4 address in network order: a dotted address as it is, a name as the system's

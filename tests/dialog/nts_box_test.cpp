@@ -5,6 +5,7 @@
 #include "child_process.h"
 #include "chrony_server.h"
 #include "dialog_fixture.h"
+#include "scripted_ke_server.h"
 #include "sntp/client.h"
 #include "sntp/nts_ke.h"
 #include "sync/status_text.h"
@@ -186,6 +187,20 @@ TEST_F(NtsBoxTest, AFailedKeyExchangeGivesItsNumberAndNeverPlainTimeInstead) {
     }
     EXPECT_TRUE(Fake().clockSets.empty());
     EXPECT_TRUE(plainOnly.Requests().empty());
+}
+
+// A key-exchange server that sends its handshake flight and closes before the client's
+// Finished: the run's writes meet a closed connection, and the status line gives the failed key
+// exchange's number, the dialog still there for the next run.
+TEST_F(NtsBoxTest, AServerThatClosesAfterItsFlightGivesTheFailedKeyExchangesNumber) {
+    ScriptedKeServer server(chronyAddress, Certificate(), {.answer = {}, .closeAfterFlight = true});
+    ASSERT_TRUE(server.Listening());
+    Fake().extraTrustFile = CaFile();
+    QTest::mouseClick(dlg.Nts(), Qt::LeftButton);
+    TypeServer(chronyAddress);
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(RetrieveFailureText(err::invalidData), Synchronise()) << "run " << run + 1;
+    EXPECT_TRUE(Fake().clockSets.empty());
 }
 
 TEST_F(NtsBoxTest, UntickedNoKeyExchangeIsTried) {

@@ -96,6 +96,11 @@ TEST_F(NtsKeServerTest, EachRefusalCarriesItsNumberInTime) {
         {"no ALPN", {.answer = valid, .protocol = ""}, refused, false},
         {"ALPN other than offered", {.answer = valid, .protocol = "http/1.1"}, refused, false},
         {"TLS 1.2 at the most", {.answer = valid, .tls12Only = true}, refused, false},
+        // The client's next writes meet a closed connection: EPIPE, never SIGPIPE.
+        {"closed after the server's flight",
+         {.answer = {}, .closeAfterFlight = true},
+         refused,
+         false},
     };
     // Short enough for the silent server, long enough for a handshake on a busy machine.
     constexpr std::uint32_t timeoutMs = 3000;
@@ -179,6 +184,44 @@ TEST_F(NtsKeServerTest, AnNtsNakIsRefusedWithoutFallingBackToPlainTime) {
     }
     EXPECT_EQ(2u, kiss.Requests().size());
     EXPECT_EQ(0u, plain.Requests().size());
+}
+
+// A server (or anyone on the path) that sends the server's handshake flight and then closes
+// the connection before the client's Finished: every program's key exchange fails with its
+// number within the time limit, and no write to the closed connection ends the program
+// (SIGPIPE, status 141). The programs start with SIGPIPE at its default, as from a shell.
+TEST_F(NtsKeServerTest, AServerThatClosesAfterItsFlightFailsTheKeyExchangeOfEachProgram) {
+    ScriptedKeServer server(keHost, certificates->Server(),
+                            {.answer = {}, .closeAfterFlight = true});
+    ASSERT_TRUE(server.Listening());
+    const std::string ca = certificates->CaFile();
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    } runs[] = {
+        {{"--query", keHost, "--nts", "--ca-file", ca, "--timeout", "2"},
+         "",
+         "Query of 127.0.4.1 failed with error 13 (the reply was not a valid answer).\n"},
+        {{keHost, "--nts", "--ca-file", ca, "--timeout", "2"},
+         "Failed to retreive time from NTP server, GetLastError returned 13\n",
+         ""},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.args.front());
+        std::vector<std::string> args = {CHRONEX_SYNC_PROGRAM};
+        args.insert(args.end(), run.args.begin(), run.args.end());
+        // Five runs each: whether the client's write meets the close is a race, which the
+        // program without the fix lost in 10 runs of 10.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const Clock::time_point start = Clock::now();
+            const ProcessResult r = RunProgram(args);
+            EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+            EXPECT_EQ(1, r.exitStatus) << "141: ended by SIGPIPE";
+            EXPECT_EQ(run.out, r.out);
+            EXPECT_EQ(run.err, r.err);
+        }
+    }
 }
 
 } // namespace

@@ -59,6 +59,15 @@ std::vector<std::string> Environment(const std::vector<std::string>& extra) {
     return result;
 }
 
+// SIGPIPE as a program started from a shell has it, whatever this process does with it: a
+// disposition ignored here would be inherited through exec and hide what the program does
+// itself. System calls alone, as after a fork of a process with threads.
+bool DefaultPipeSignal() {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    return ::sigaction(SIGPIPE, &fallback, nullptr) == 0;
+}
+
 std::string ReadAll(int fd) {
     std::string text;
     char buffer[4096];
@@ -94,7 +103,7 @@ ProcessResult RunProgram(const std::vector<std::string>& argv,
         ::dup2(err[1], STDERR_FILENO);
         if (inChild && !inChild())
             ::_exit(97);
-        if (!GiveUpClockRight())
+        if (!GiveUpClockRight() || !DefaultPipeSignal())
             ::_exit(99);
         ::execv(args[0], args.data());
         ::_exit(127);
@@ -121,7 +130,7 @@ pid_t StartProgram(const std::vector<std::string>& argv,
         // The parent may have died before the death signal was asked for.
         if (::prctl(PR_SET_PDEATHSIG, SIGTERM, 0, 0, 0) != 0 || ::getppid() != parent)
             ::_exit(98);
-        if (!GiveUpClockRight())
+        if (!GiveUpClockRight() || !DefaultPipeSignal())
             ::_exit(99);
         ::execve(args[0], args.data(), envp.data());
         ::_exit(127);

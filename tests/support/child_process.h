@@ -18,15 +18,16 @@ struct ProcessResult {
     std::string err;
 };
 
-// Runs the program with the given arguments, without CAP_SYS_TIME as above, and collects what
+// Runs the program with the given arguments, without CAP_SYS_TIME as above and with SIGPIPE at
+// its default (as a shell starts it, whatever this process does with it), and collects what
 // it prints. inChild, if given, runs in the child before the program is executed (system calls
 // alone, as after any fork of a process with threads); if it fails, the status is 97.
 ProcessResult RunProgram(const std::vector<std::string>& argv,
                          const std::function<bool()>& inChild = nullptr);
 
-// Starts the program (argv[0] is its path) with the given arguments, without CAP_SYS_TIME as
-// above, and returns at once with its pid, or -1 if no process could be made; a program that
-// cannot be executed ends with status 127. extraEnvironment holds NAME=VALUE entries added to
+// Starts the program (argv[0] is its path) with the given arguments, without CAP_SYS_TIME and
+// with SIGPIPE at its default as above, and returns at once with its pid, or -1 if no process
+// could be made; a program that cannot be executed ends with status 127. extraEnvironment holds NAME=VALUE entries added to
 // this process's environment, in place of those of the same name. The program is sent SIGTERM
 // if this process dies first, so that a crashed test leaves nothing running.
 pid_t StartProgram(const std::vector<std::string>& argv,

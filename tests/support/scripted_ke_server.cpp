@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -70,6 +71,22 @@ std::vector<std::uint8_t> ReadRequest(SSL* ssl) {
     return request;
 }
 
+// Reads the client's hello and sends the server's flight, up to its Finished, without waiting
+// for the client's: the handshake on a socket that does not block stops where it would wait for
+// the client once it has written anything. The caller then closes the connection.
+void FlightThenClose(SSL* ssl, int connection) {
+    ::fcntl(connection, F_SETFL, ::fcntl(connection, F_GETFL) | O_NONBLOCK);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(ioLimitSeconds);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        const int result = SSL_accept(ssl);
+        if (result == 1 || SSL_get_error(ssl, result) != SSL_ERROR_WANT_READ)
+            return;
+        if (BIO_number_written(SSL_get_wbio(ssl)) > 0)
+            return; // the flight is out, and the handshake now waits for the client's Finished
+        Readable(connection, 20);
+    }
+}
+
 NtsKeys ExportedKeys(SSL* ssl) {
     static constexpr char label[] = "EXPORTER-network-time-security";
     // Protocol NTPv4 (0), AEAD_AES_SIV_CMAC_256 (15), then 0 for client to server, 1 back.
@@ -132,7 +149,13 @@ void ScriptedKeServer::Serve() {
 void ScriptedKeServer::Session(int connection) {
     const auto context = MakeContext(m_certificate, m_script);
     const std::unique_ptr<SSL, FreeSsl> ssl(context ? SSL_new(context.get()) : nullptr);
-    if (!ssl || SSL_set_fd(ssl.get(), connection) != 1 || SSL_accept(ssl.get()) != 1)
+    if (!ssl || SSL_set_fd(ssl.get(), connection) != 1)
+        return;
+    if (m_script.closeAfterFlight) {
+        FlightThenClose(ssl.get(), connection);
+        return;
+    }
+    if (SSL_accept(ssl.get()) != 1)
         return;
     {
         const std::vector<std::uint8_t> request = ReadRequest(ssl.get());

@@ -22,6 +22,10 @@ struct KeScript {
     std::string protocol = "ntske/1"; // the ALPN protocol chosen, whatever was offered; or none
     bool tls12Only = false;           // TLS 1.2 at the most
     std::string tls13Ciphersuites{};  // the TLS 1.3 ciphersuites allowed; OpenSSL's own if empty
+    // The server's handshake flight, then the connection closed before the client's Finished,
+    // as a server (or anyone on the path) that leaves midway: the client's next writes go to a
+    // closed connection.
+    bool closeAfterFlight = false;
 };
 
 class ScriptedKeServer {
