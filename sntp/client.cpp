@@ -110,5 +110,10 @@ sys::Result CSNTPClient::Exchange(CSNTPSocket& socket, const NtsQuery* nts, SNTP
     response.transmitTime = TimestampAt(reply, transmitOffset);
     response.serverAddress = socket.PeerAddress();
     ComputeOffsetAndDelay(response);
+    // The server's time between request and reply (T3 - T2) lies within the round trip that
+    // holds it (T4 - T1): a reply that says otherwise has a timestamp wrong, and its delay would
+    // be negative.
+    if (response.roundTripDelay < 0)
+        return replyRefusedError;
     return {};
 }

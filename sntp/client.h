@@ -31,7 +31,8 @@ struct SNTPResponse {
 // Round-trip delay and local clock offset from the four timestamps.
 void ComputeOffsetAndDelay(SNTPResponse& response);
 
-// The error for a reply that is not a valid answer to the request.
+// The error for a reply that is not a valid answer to the request, or whose server time
+// (T3 - T2) exceeds the round trip that holds it (T4 - T1): no delay taken is ever negative.
 inline constexpr sys::Error replyRefusedError = err::invalidData;
 
 // What an exchange authenticated by NTS needs from its key exchange: the address of the NTP

@@ -12,4 +12,10 @@ void TrimServerName(std::wstring& name) {
     while (begin < name.size() && isSpace(name[begin]))
         ++begin;
     name.erase(0, begin);
+    DropRootDot(name);
+}
+
+void DropRootDot(std::wstring& host) {
+    if (!host.empty() && host.back() == L'.')
+        host.pop_back();
 }

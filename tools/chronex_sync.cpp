@@ -128,6 +128,7 @@ NtsKeServer KeServer(const std::wstring& server, const Options& options) {
     ke.extraTrustFile = TrustFileToRead(options.caFile);
     ke.leaveDatesOpen = true;
     SplitServerPort(server, ke.host, ke.port);
+    DropRootDot(ke.host); // of a host before its port
     return ke;
 }
 

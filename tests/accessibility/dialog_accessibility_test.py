@@ -32,8 +32,8 @@ DIALOG_TITLE = "Chronex v1.08"
 ABOUT_TITLE = "About Chronex"
 CAP_SYS_TIME = 25
 UNRESOLVABLE = "a..b"
-NTS_SERVERS = ["time.cloudflare.com", "nts.netnod.se", "ptbtime1.ptb.de", "ptbtime2.ptb.de",
-               "ptbtime3.ptb.de", "nts.time.nl"]
+NTS_SERVERS = ["time.cloudflare.com", "nts.netnod.se", "ptbtime1.ptb.de", "ntppool1.time.nl",
+               "ptbtime2.ptb.de", "ptbtime3.ptb.de", "ptbtime4.ptb.de", "ntppool2.time.nl"]
 NO_KEY_EXCHANGE = "127.0.9.77"
 KEY_EXCHANGE_REFUSED = "GetLastError returned 10061"
 RETRIEVE_FAILURE = "Failed to retreive time from NTP server, GetLastError returned 11001"
@@ -218,7 +218,7 @@ def check_main_dialog(dialog):
 
     lists = [c for c in children(combo) if c.getRoleName() == "list"]
     entries = [item.name for item in children(lists[0])] if lists else []
-    check(len(entries) == 18 and set(NTS_SERVERS) <= set(entries) and "time.nist.gov" in entries,
+    check(len(entries) == 20 and set(NTS_SERVERS) <= set(entries) and "time.nist.gov" in entries,
           "the list holds eighteen servers, NIST's and NTS's", entries)
     return edit
 

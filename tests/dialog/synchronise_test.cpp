@@ -20,15 +20,16 @@ TEST_F(DialogTest, OpensWithTheDefaultServerSelectedAndFocusOnSynchronise) {
         entries << dlg.Server()->itemText(i);
     // In word order: hyphens weigh nothing, so the main server comes first; NTS's servers
     // among the others.
-    EXPECT_EQ(QStringList({"nts.netnod.se", "nts.time.nl", "ptbtime1.ptb.de", "ptbtime2.ptb.de",
-                           "ptbtime3.ptb.de", "time.cloudflare.com", "time.nist.gov",
-                           "time-a-g.nist.gov", "time-a-wwv.nist.gov", "time-b-g.nist.gov",
-                           "time-b-wwv.nist.gov", "time-c-g.nist.gov", "time-c-wwv.nist.gov",
-                           "time-d-g.nist.gov", "time-d-wwv.nist.gov", "time-e-g.nist.gov",
+    EXPECT_EQ(QStringList({"ntppool1.time.nl",    "ntppool2.time.nl",    "nts.netnod.se",
+                           "ptbtime1.ptb.de",     "ptbtime2.ptb.de",     "ptbtime3.ptb.de",
+                           "ptbtime4.ptb.de",     "time.cloudflare.com", "time.nist.gov",
+                           "time-a-g.nist.gov",   "time-a-wwv.nist.gov", "time-b-g.nist.gov",
+                           "time-b-wwv.nist.gov", "time-c-g.nist.gov",   "time-c-wwv.nist.gov",
+                           "time-d-g.nist.gov",   "time-d-wwv.nist.gov", "time-e-g.nist.gov",
                            "time-e-wwv.nist.gov", "utcnist.colorado.edu"}),
               entries);
     EXPECT_EQ("time.nist.gov", dlg.Server()->currentText());
-    EXPECT_EQ(6, dlg.Server()->currentIndex());
+    EXPECT_EQ(8, dlg.Server()->currentIndex());
     EXPECT_EQ(100, dlg.Server()->lineEdit()->maxLength());
     EXPECT_TRUE(dlg.Status()->text().isEmpty());
     EXPECT_TRUE(dlg.Status()->isVisible());
@@ -73,7 +74,7 @@ TEST_F(DialogTest, ClickAndEnterSynchroniseAgainstChrony) {
     EXPECT_TRUE(IsSuccessText(dlg.Status()->text().toStdWString()));
     EXPECT_TRUE(dlg.Window()->isVisible()) << "Enter must not close the dialog";
     EXPECT_EQ(2u, Fake().clockSets.size());
-    EXPECT_EQ(18, dlg.Server()->count()) << "Enter must not add the name to the list";
+    EXPECT_EQ(20, dlg.Server()->count()) << "Enter must not add the name to the list";
 }
 
 TEST_F(DialogTest, FailuresEndInTheStatusLineAndLeaveTheClockAlone) {

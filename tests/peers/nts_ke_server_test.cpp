@@ -8,6 +8,7 @@
 #include "scripted_ke_server.h"
 #include "scripted_server.h"
 #include "test_certificates.h"
+#include "test_name_server.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -143,6 +144,40 @@ TEST_F(NtsKeServerTest, OnlyTheSubjectAltNameNamesTheHost) {
         std::string subject;
         EXPECT_EQ(c.error, NtsKeyExchange(named, 5000, agreement, keys, subject).error());
     }
+}
+
+// A name typed with the root's dot ("foo.nts.test.") is the host of a certificate for *.nts.test:
+// the dot is dropped before the lookup, SNI and the name check, also before a port.
+TEST_F(NtsKeServerTest, TheRootsDotEndingANameIsDroppedBeforeTheNameCheck) {
+    const TestNameServer names("127.0.4.53", {{"foo.nts.test", {keHost}}});
+    ASSERT_TRUE(names.Listening());
+    ScriptedKeServer ke(keHost, certificates->Server("wildcard.pem"),
+                        {Join({protocol, aead, cookie, end})});
+    ASSERT_TRUE(ke.Listening());
+    ScriptedServer ntp(keHost, [&ke](const Datagram& request) {
+        return std::optional<Datagram>(NtsServerReply(request, ke.Keys()));
+    });
+    const std::string ca = certificates->CaFile();
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string outBeginning;
+    } runs[] = {
+        {{"--query", "foo.nts.test."}, 0, "server foo.nts.test\nstratum "},
+        {{"--query", "foo.nts.test.:4460"}, 0, "server foo.nts.test.:4460\nstratum "},
+        // The exchange done, the clock is not set without the right.
+        {{"foo.nts.test."}, 1, "Failed to set the local time"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.args.back());
+        std::vector<std::string> args = {CHRONEX_SYNC_PROGRAM, "--nts", "--ca-file", ca};
+        args.insert(args.end(), run.args.begin(), run.args.end());
+        const ProcessResult r = names.Run(args);
+        EXPECT_EQ(run.status, r.exitStatus) << r.err;
+        EXPECT_EQ(run.outBeginning, r.out.substr(0, run.outBeginning.size())) << r.out;
+        EXPECT_EQ("", r.err);
+    }
+    EXPECT_EQ(3u, names.Queries("foo.nts.test"));
 }
 
 // An NTS NAK carries no Authenticator, so anyone could send one: the client waits for an

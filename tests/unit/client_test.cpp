@@ -12,9 +12,9 @@
 
 namespace {
 
-// The server's clock 10 s ahead of the stand-in clock; it takes half a second to answer.
+// The server's clock 10 s ahead of the stand-in clock, which stands still; it answers at once.
 std::optional<Datagram> TenSecondsAhead(const Datagram& request) {
-    return ServerReply(request, clockStamp.AddSeconds(10), clockStamp.AddSeconds(10.5));
+    return ServerReply(request, clockStamp.AddSeconds(10), clockStamp.AddSeconds(10));
 }
 
 class ClientTest : public FakeClockTest {
@@ -42,14 +42,18 @@ TEST_F(ClientTest, EachRequestCarriesSixtyFourRandomBitsAndNothingOfTheClock) {
     }
 }
 
+// The stand-in clock reads T4 a second after T1; the server takes half a second of it.
 TEST_F(ClientTest, RecordFromRepliesOfEveryAcceptedLength) {
     for (std::size_t length : {48u, 68u, 69u, 200u}) {
         SCOPED_TRACE(length);
         ScriptedServer server("127.0.1.2", [length](const Datagram& request) {
-            Datagram reply = *TenSecondsAhead(request);
+            Datagram reply =
+                ServerReply(request, clockStamp.AddSeconds(10), clockStamp.AddSeconds(10.5));
             reply.resize(length, 0xA5); // key identifier and digest, not examined
             return reply;
         });
+        Fake().readings = {clockReading, {2020, 2, 5, 14, 6, 16, 17, 500}};
+        Fake().nextReading = 0;
         ASSERT_TRUE(Query(L"127.0.1.2"));
         EXPECT_EQ(0, response.leapIndicator);
         EXPECT_EQ(2, response.stratum);
@@ -57,11 +61,10 @@ TEST_F(ClientTest, RecordFromRepliesOfEveryAcceptedLength) {
         EXPECT_EQ(clockStamp, response.originateTime);
         EXPECT_EQ(clockStamp.AddSeconds(10), response.receiveTime);
         EXPECT_EQ(clockStamp.AddSeconds(10.5), response.transmitTime);
-        EXPECT_EQ(clockStamp, response.destinationTime);
+        EXPECT_EQ(clockStamp.AddSeconds(1), response.destinationTime);
         EXPECT_EQ(htonl(0x7f000102), response.serverAddress); // 127.0.1.2
-        // The stand-in clock stands still while the server takes half a second.
-        EXPECT_NEAR(10.25, response.localClockOffset, 1e-9);
-        EXPECT_NEAR(-0.5, response.roundTripDelay, 1e-9);
+        EXPECT_NEAR(9.75, response.localClockOffset, 1e-9);
+        EXPECT_NEAR(0.5, response.roundTripDelay, 1e-9);
     }
 }
 
@@ -90,6 +93,10 @@ TEST_F(ClientTest, RefusesRepliesThatAreNoAnswerToTheRequest) {
         // the clock by half an hour.
         {"transmit before receive",
          [](Datagram& d) { PutStamp(d, 32, clockStamp.AddSeconds(10.5 + 3600)); }},
+        // The stand-in clock stands still, so the round trip is 0: a server that took half a
+        // second of it would give a delay of -0.5 s.
+        {"server time beyond the round trip",
+         [](Datagram& d) { PutStamp(d, 40, clockStamp.AddSeconds(10.5)); }},
         // What the originate held before it was a random cookie: the clock's reading.
         {"originate of the clock reading", [](Datagram& d) { PutStamp(d, 24, clockStamp); }},
         {"originate mismatch", [](Datagram& d) { d[31] ^= 1; }},

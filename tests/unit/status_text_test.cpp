@@ -30,7 +30,8 @@ TEST(StatusTextTest, Texts) {
               RetrieveFailureText(0xFFFFFFFF));
 }
 
-TEST(ServerNameTest, TrimsWhiteSpaceAtBothEnds) {
+// White space at both ends, then the root's dot, which SNI and certificates never carry.
+TEST(ServerNameTest, TrimsWhiteSpaceAtBothEndsAndTheRootsDot) {
     const struct {
         std::wstring given, trimmed;
     } cases[] = {
@@ -40,6 +41,13 @@ TEST(ServerNameTest, TrimsWhiteSpaceAtBothEnds) {
         {L"a b", L"a b"},
         {L" \t ", L""},
         {L"", L""},
+        {L"ptbtime1.ptb.de.", L"ptbtime1.ptb.de"},
+        {L" ptbtime1.ptb.de.\t", L"ptbtime1.ptb.de"},
+        {L"127.0.0.1.", L"127.0.0.1"},
+        {L"a..", L"a."}, // one dot alone: the name left is not found
+        {L"a. ", L"a"},
+        {L".", L""},
+        {L".a", L".a"},
     };
     for (const auto& c : cases) {
         std::wstring name = c.given;

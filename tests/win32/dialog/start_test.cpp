@@ -22,15 +22,16 @@ TEST_F(DialogTest, OpensWithTheDefaultServerSelectedAndFocusOnSynchronise) {
     // The list's own sort puts the main server before the others of NIST; NTS's servers
     // among them.
     EXPECT_EQ((std::vector<std::wstring>{
-                  L"nts.netnod.se", L"nts.time.nl", L"ptbtime1.ptb.de", L"ptbtime2.ptb.de",
-                  L"ptbtime3.ptb.de", L"time.cloudflare.com", L"time.nist.gov",
-                  L"time-a-g.nist.gov", L"time-a-wwv.nist.gov", L"time-b-g.nist.gov",
-                  L"time-b-wwv.nist.gov", L"time-c-g.nist.gov", L"time-c-wwv.nist.gov",
-                  L"time-d-g.nist.gov", L"time-d-wwv.nist.gov", L"time-e-g.nist.gov",
+                  L"ntppool1.time.nl",    L"ntppool2.time.nl",    L"nts.netnod.se",
+                  L"ptbtime1.ptb.de",     L"ptbtime2.ptb.de",     L"ptbtime3.ptb.de",
+                  L"ptbtime4.ptb.de",     L"time.cloudflare.com", L"time.nist.gov",
+                  L"time-a-g.nist.gov",   L"time-a-wwv.nist.gov", L"time-b-g.nist.gov",
+                  L"time-b-wwv.nist.gov", L"time-c-g.nist.gov",   L"time-c-wwv.nist.gov",
+                  L"time-d-g.nist.gov",   L"time-d-wwv.nist.gov", L"time-e-g.nist.gov",
                   L"time-e-wwv.nist.gov", L"utcnist.colorado.edu"}),
               ListOf(dlg.Server()));
     EXPECT_EQ(L"time.nist.gov", TextOf(dlg.Server()));
-    EXPECT_EQ(6, SendMessageW(dlg.Server(), CB_GETCURSEL, 0, 0));
+    EXPECT_EQ(8, SendMessageW(dlg.Server(), CB_GETCURSEL, 0, 0));
     EXPECT_EQ(L"", TextOf(dlg.Status()));
     EXPECT_EQ(BST_UNCHECKED, SendMessageW(dlg.Hourly(), BM_GETCHECK, 0, 0));
     EXPECT_EQ(dlg.GetDlgItem(IDOK), GetFocus());

@@ -21,7 +21,7 @@ TEST_F(DialogTest, ClickAndEnterSynchroniseAgainstChrony) {
     EXPECT_TRUE(IsSuccessText(TextOf(dlg.Status()))) << TextOf(dlg.Status());
     EXPECT_TRUE(IsWindowVisible(dlg.Window())) << "Enter must not close the dialog";
     EXPECT_EQ(2u, Fake().clockSets.size());
-    EXPECT_EQ(18, SendMessageW(dlg.Server(), CB_GETCOUNT, 0, 0))
+    EXPECT_EQ(20, SendMessageW(dlg.Server(), CB_GETCOUNT, 0, 0))
         << "Enter must not add the name to the list";
 }
 
