@@ -65,7 +65,8 @@ ApartBytes CommandRequestBytes(const std::vector<std::string>& arguments) {
     std::size_t length = 0;
     for (const std::string& argument : arguments)
         length += argument.size() + 1;
-    if (length > apartRequestSize - argumentsAt)
+    static_assert(argumentsAt + commandArgumentsSize == apartRequestSize);
+    if (length > commandArgumentsSize)
         return Request(ApartKind::none);
     ApartBytes request = Request(ApartKind::command);
     Put(std::span(request), argumentsLengthAt, std::uint32_t(length));

@@ -15,6 +15,8 @@
 
 inline constexpr std::size_t apartRequestSize = 65536;
 inline constexpr std::size_t apartAnswerSize = 16;
+// The most that chronex-sync's arguments may take in a request, with the zero byte ending each.
+inline constexpr std::size_t commandArgumentsSize = apartRequestSize - 8;
 
 // What a request asks for, in its first four bytes: the dialog's exchange, or chronex-sync's.
 enum class ApartKind : std::uint32_t { none = 0, dialog = 1, command = 2 };
@@ -32,7 +34,7 @@ struct DialogRequest {
 // A request of apartRequestSize bytes.
 ApartBytes DialogRequestBytes(const DialogRequest& dialog);
 // chronex-sync's arguments after the program's name, each as given; of kind none when they do
-// not fit.
+// not fit (more than commandArgumentsSize bytes).
 ApartBytes CommandRequestBytes(const std::vector<std::string>& arguments);
 
 ApartKind KindOf(std::span<const std::uint8_t> request);

@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -46,25 +45,8 @@ std::optional<std::wstring> Widen(const std::string& text) {
     return wide;
 }
 
-// The text in the locale's encoding, '?' for a character it lacks.
-std::string Narrow(const std::wstring& text) {
-    std::string narrow;
-    std::mbstate_t state{};
-    char bytes[MB_LEN_MAX];
-    for (const wchar_t c : text) {
-        const std::size_t n = std::wcrtomb(bytes, c, &state);
-        if (n == std::size_t(-1)) {
-            narrow += '?';
-            state = {};
-        } else {
-            narrow.append(bytes, n);
-        }
-    }
-    return narrow;
-}
-
 int Refuse(const std::wstring& message) {
-    std::fprintf(stderr, "chronex-sync: %s\n", Narrow(message).c_str());
+    std::fprintf(stderr, "chronex-sync: %s\n", LocaleText(message).c_str());
     return 1;
 }
 
@@ -83,12 +65,12 @@ std::optional<std::wstring> ServerName(const std::string& argument) {
         return std::nullopt;
     }
     if (name->size() > maxServerNameLength) {
-        UsageError(Narrow(serverTooLongMessage));
+        UsageError(LocaleText(serverTooLongMessage));
         return std::nullopt;
     }
     TrimServerName(*name);
     if (name->empty()) {
-        UsageError(Narrow(emptyServerMessage));
+        UsageError(LocaleText(emptyServerMessage));
         return std::nullopt;
     }
     return name;
@@ -112,7 +94,7 @@ bool ServerFormAccepted(const std::wstring& server, bool nts, const char* what =
     const ServerPort form = SplitServerPort(server, host, port);
     if (form == ServerPort::None || (nts && form == ServerPort::Given))
         return true;
-    const std::string named = std::string(what) + " '" + Narrow(server) + "': ";
+    const std::string named = std::string(what) + " '" + PrintedName(server) + "': ";
     if (!nts)
         return UsageError(named + "a port goes with '--nts' only"), false;
     if (form == ServerPort::NoHost)
@@ -146,8 +128,11 @@ std::optional<std::wstring> WitnessName(const std::string& argument) {
 bool WitnessesAccepted(const Options& options) {
     for (const std::string& witness : options.witnesses) {
         const std::optional<std::wstring> name = WitnessName(witness);
-        if (!name || name->empty())
-            return UsageError("witness '" + witness + "': not a server name"), false;
+        if (!name)
+            return UsageError("a witness's name is not valid text here."), false;
+        if (name->empty())
+            return UsageError("witness '" + PrintedName(*Widen(witness)) + "': not a server name"),
+                   false;
         if (!ServerFormAccepted(*name, true, "witness"))
             return false;
     }
@@ -289,8 +274,7 @@ int Query(const std::wstring& server, const Options& options) {
                                                   samples[std::size_t(best)].response, witnesses);
     if (!used) {
         std::fputs(
-            QueryFailure(Narrow(server), used.error(), options.timeoutMs, exchanges.LastAwaited())
-                .c_str(),
+            QueryFailure(server, used.error(), options.timeoutMs, exchanges.LastAwaited()).c_str(),
             stderr);
         return 1;
     }
@@ -303,7 +287,7 @@ int Query(const std::wstring& server, const Options& options) {
     const std::vector<Sample>* all = options.samples > 1 ? &samples : nullptr;
     const std::string answer =
         options.json ? QueryJson(server, response, kept, certificate, all, witnesses)
-                     : QueryReport(Narrow(server), response, kept, certificate, all, witnesses);
+                     : QueryReport(server, response, kept, certificate, all, witnesses);
     std::fputs(answer.c_str(), stdout);
     return 0;
 }
@@ -365,11 +349,10 @@ std::uint32_t ExchangeLimitMs(const Options& options) {
 }
 
 // The exchange runs apart from the right to set the clock, which this process keeps; the
-// arguments go with it as they came.
-int Synchronise(const std::vector<std::string>& arguments, const Options& options) {
-    const std::wstring status =
-        SynchroniseApart(ServeExchange, CommandRequestBytes(arguments), ExchangeLimitMs(options));
-    std::fputs(Narrow(status).c_str(), stdout);
+// request carries the arguments as they came.
+int Synchronise(const ApartBytes& request, const Options& options) {
+    const std::wstring status = SynchroniseApart(ServeExchange, request, ExchangeLimitMs(options));
+    std::fputs(LocaleText(status).c_str(), stdout);
     return IsSuccessText(status) ? 0 : 1;
 }
 
@@ -424,9 +407,18 @@ int main(int argc, char** argv) {
         if (const std::optional<std::string> problem = TrustFileProblem(options.caFile))
             return UsageError(*problem);
     }
+    // A synchronisation's arguments go to its exchange in one request, which they must fit.
+    ApartBytes request;
+    if (options.action == Options::Action::Synchronise) {
+        request = CommandRequestBytes(std::vector<std::string>(argv + 1, argv + argc));
+        if (KindOf(request) == ApartKind::none)
+            return UsageError(
+                "the arguments are too long: " + std::to_string(commandArgumentsSize) +
+                " bytes at the most, with one to end each");
+    }
     if (!StartSocketLibrary())
         return 1;
     if (options.action == Options::Action::Query)
         return Written(Query(*server, options));
-    return Written(Synchronise(std::vector<std::string>(argv + 1, argv + argc), options));
+    return Written(Synchronise(request, options));
 }

@@ -1,9 +1,12 @@
 #include "tools/query_report.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <initializer_list>
 
 namespace {
 
@@ -99,6 +102,41 @@ std::string SamplesJson(const std::vector<Sample>& samples) {
 
 } // namespace
 
+std::string LocaleText(const std::wstring& text) {
+    std::string narrow;
+    std::mbstate_t state{};
+    char bytes[MB_LEN_MAX];
+    for (const wchar_t c : text) {
+        const std::size_t n = std::wcrtomb(bytes, c, &state);
+        if (n == std::size_t(-1)) {
+            narrow += '?';
+            state = {};
+        } else {
+            narrow.append(bytes, n);
+        }
+    }
+    return narrow;
+}
+
+std::string PrintedName(const std::wstring& name) {
+    std::wstring printed;
+    for (const wchar_t c : name) {
+        const auto code = static_cast<std::uint32_t>(c);
+        if (c == L'\\') {
+            printed += L"\\\\";
+        } else if (c == L'\n') {
+            printed += L"\\n";
+        } else if (code < 0x20 || (code >= 0x7f && code < 0xa0)) {
+            printed += L'\\';
+            for (const int shift : {6, 3, 0})
+                printed += wchar_t(L'0' + (code >> shift & 7));
+        } else {
+            printed += c;
+        }
+    }
+    return LocaleText(printed);
+}
+
 std::string DottedAddress(std::uint32_t networkOrder) {
     std::uint8_t a[4];
     std::memcpy(a, &networkOrder, sizeof a); // the first byte is the first number
@@ -107,16 +145,15 @@ std::string DottedAddress(std::uint32_t networkOrder) {
     return text;
 }
 
-std::string QueryReport(const std::string& server, const SNTPResponse& r, bool keptByService,
+std::string QueryReport(const std::wstring& server, const SNTPResponse& r, bool keptByService,
                         const std::string* certificate, const std::vector<Sample>* samples,
                         int witnesses) {
     char text[512];
     std::snprintf(text, sizeof text,
-                  "server %s\nstratum %d\nleap %d\noffset %+.6f\ndelay %.6f\n"
-                  "clock_kept_by_service %s\n",
-                  server.c_str(), r.stratum, r.leapIndicator, r.localClockOffset, r.roundTripDelay,
+                  "stratum %d\nleap %d\noffset %+.6f\ndelay %.6f\nclock_kept_by_service %s\n",
+                  r.stratum, r.leapIndicator, r.localClockOffset, r.roundTripDelay,
                   keptByService ? "yes" : "no");
-    std::string report = text;
+    std::string report = "server " + PrintedName(server) + "\n" + text;
     if (certificate != nullptr)
         report += "authenticated yes\ncertificate " + *certificate + "\n";
     if (witnesses > 0)
@@ -149,7 +186,7 @@ std::string QueryJson(const std::wstring& server, const SNTPResponse& r, bool ke
            (samples == nullptr ? std::string() : ",\"samples\":" + SamplesJson(*samples)) + "}\n";
 }
 
-std::string QueryFailure(const std::string& server, sys::Error error, std::uint32_t timeoutMs,
+std::string QueryFailure(const std::wstring& server, sys::Error error, std::uint32_t timeoutMs,
                          Awaited awaited) {
     const char* late = Late(error, awaited);
     char timeout[80];
@@ -158,8 +195,7 @@ std::string QueryFailure(const std::string& server, sys::Error error, std::uint3
                       timeoutMs == 1000 ? "" : "s");
     const char* meaning = late != nullptr ? timeout : Meaning(error);
     char text[512];
-    std::snprintf(text, sizeof text, "Query of %.200s failed with error %d%s%s%s.\n",
-                  server.c_str(), static_cast<int>(error), meaning ? " (" : "",
-                  meaning ? meaning : "", meaning ? ")" : "");
-    return text;
+    std::snprintf(text, sizeof text, " failed with error %d%s%s%s.\n", static_cast<int>(error),
+                  meaning ? " (" : "", meaning ? meaning : "", meaning ? ")" : "");
+    return "Query of " + PrintedName(server) + text;
 }

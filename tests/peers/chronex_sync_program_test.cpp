@@ -29,8 +29,17 @@ TEST(ChronexSyncProgramTest, HelpVersionAndUsage) {
     EXPECT_EQ("", help.err);
 }
 
+// The elements of a command line of many copies of one, then the server.
+std::vector<std::string> Repeated(const std::string& element, std::size_t copies,
+                                  const std::string& server) {
+    std::vector<std::string> args(copies, element);
+    args.push_back(server);
+    return args;
+}
+
 // A command-line error is one line naming what was wrong, then where to read the usage; the
-// server name is checked as the dialog checks it.
+// server name is checked as the dialog checks it, and printed with its control characters
+// escaped.
 TEST(ChronexSyncProgramTest, CommandLineErrorsAreOneLineAndStatus2) {
     const struct {
         std::vector<std::string> args;
@@ -58,9 +67,15 @@ TEST(ChronexSyncProgramTest, CommandLineErrorsAreOneLineAndStatus2) {
         {{"--nts", "--witness= ", "127.0.2.20"}, "witness ' ': not a server name"},
         {{"--nts", "127.0.2.20", "--witness", "127.0.2.21:0"},
          "witness '127.0.2.21:0': the port is not a number from 1 to 65535"},
+        {{"--query", "a\nb\x1b[2J\\:123"},
+         R"(server 'a\nb\033[2J\\:123': a port goes with '--nts' only)"},
+        {{"--nts", "--witness=\n\t", "127.0.2.20"}, R"(witness '\n\011': not a server name)"},
+        // A synchronisation's arguments go to its exchange in one record, which they must fit.
+        {Repeated("--interval=0", 65528 / 13 + 1, "127.0.2.20"),
+         "the arguments are too long: 65528 bytes at the most, with one to end each"},
     };
     for (const auto& c : cases) {
-        const std::string line = testing::PrintToString(c.args);
+        const std::string line = testing::PrintToString(c.args).substr(0, 200);
         ProcessResult r = ChronexSync(c.args);
         EXPECT_EQ(2, r.exitStatus) << line;
         EXPECT_EQ("chronex-sync: " + c.reason +
@@ -87,6 +102,21 @@ TEST(ChronexSyncProgramTest, TheLongestServerNameIsTaken) {
     ProcessResult longest = ChronexSync({std::string(96, 'a') + ".bad"});
     EXPECT_EQ(1, longest.exitStatus);
     EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 11001\n",
+              longest.out);
+}
+
+// Arguments of 65528 bytes in all, each with the byte that ends it, fit the exchange's record:
+// the synchronisation is tried.
+TEST(ChronexSyncProgramTest, TheLongestArgumentsAreTaken) {
+    std::vector<std::string> args = Repeated("--interval=0", 5028, "127.0.2.9");
+    args.insert(args.begin(), 11, "--interval=00");
+    std::size_t bytes = 0;
+    for (const std::string& arg : args)
+        bytes += arg.size() + 1;
+    ASSERT_EQ(65528u, bytes);
+    ProcessResult longest = ChronexSync(args);
+    EXPECT_EQ(1, longest.exitStatus);
+    EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 10054\n",
               longest.out);
 }
 

@@ -34,8 +34,8 @@ TEST(QueryReportTest, TextHoldsOneFieldALine) {
     const SNTPResponse r = Answer(CSNTPTimestamp(3790652709u, 0));
     EXPECT_EQ("server 127.0.2.4\nstratum 2\nleap 1\noffset -0.000412\ndelay 0.000081\n"
               "clock_kept_by_service no\n",
-              QueryReport("127.0.2.4", r, false));
-    EXPECT_NE(std::string::npos, QueryReport("s", r, true).find("\nclock_kept_by_service yes\n"));
+              QueryReport(L"127.0.2.4", r, false));
+    EXPECT_NE(std::string::npos, QueryReport(L"s", r, true).find("\nclock_kept_by_service yes\n"));
     EXPECT_NE(std::string::npos,
               QueryJson(L"s", r, false).find(",\"clock_kept_by_service\":false}\n"));
 }
@@ -71,17 +71,17 @@ TEST(QueryReportTest, EverySampleIsListedInOrder) {
                         "{\"address\":\"127.0.2.4\",\"offset\":-0.000412,\"delay\":0.000081,"
                         "\"server_time\":\"2020-02-14T07:05:09.000000Z\"}]}\n"));
     EXPECT_NE(std::string::npos,
-              QueryReport("s", r, false, nullptr, &samples)
+              QueryReport(L"s", r, false, nullptr, &samples)
                   .find("\nclock_kept_by_service no\nsamples 2 of 3 answered\n"));
 }
 
 TEST(QueryReportTest, ATimeoutNamesTheTimeAwaited) {
     EXPECT_EQ("Query of s failed with error 10060 (no reply within 5 seconds).\n",
-              QueryFailure("s", err::timedOut));
+              QueryFailure(L"s", err::timedOut));
     EXPECT_EQ("Query of s failed with error 10060 (no reply within 1 second).\n",
-              QueryFailure("s", err::timedOut, 1000));
+              QueryFailure(L"s", err::timedOut, 1000));
     EXPECT_EQ("Query of s failed with error 10060 (no reply within 0.5 seconds).\n",
-              QueryFailure("s", err::timedOut, 500));
+              QueryFailure(L"s", err::timedOut, 500));
 }
 
 // What did not answer in time, where the time ran out; the number stays the one the status
@@ -89,31 +89,46 @@ TEST(QueryReportTest, ATimeoutNamesTheTimeAwaited) {
 TEST(QueryReportTest, ATimeoutNamesWhatDidNotAnswer) {
     EXPECT_EQ("Query of s failed with error 11002 (the name server did not answer within 2 "
               "seconds).\n",
-              QueryFailure("s", err::tryAgain, 2000, Awaited::NameServer));
+              QueryFailure(L"s", err::tryAgain, 2000, Awaited::NameServer));
     EXPECT_EQ("Query of s failed with error 10060 (the key exchange did not end within 2 "
               "seconds).\n",
-              QueryFailure("s", err::timedOut, 2000, Awaited::KeyExchange));
+              QueryFailure(L"s", err::timedOut, 2000, Awaited::KeyExchange));
     EXPECT_EQ("Query of s failed with error 10060 (no reply within 2 seconds).\n",
-              QueryFailure("s", err::timedOut, 2000, Awaited::Reply));
+              QueryFailure(L"s", err::timedOut, 2000, Awaited::Reply));
     // A name server that answered that it cannot answer now.
     EXPECT_EQ("Query of s failed with error 11002 (name lookup failed for now, try again).\n",
-              QueryFailure("s", err::tryAgain, 2000));
+              QueryFailure(L"s", err::tryAgain, 2000));
 }
 
-// The name comes back as the user typed it, in ASCII whatever the locale's encoding.
+// The name comes back as the user typed it: in JSON in ASCII whatever the locale's encoding; in
+// the text and the failure's sentence (here in the C locale) with its control characters
+// escaped, so that no name begins a line or sends the terminal a command.
 TEST(QueryReportTest, ServerNameIsEscaped) {
     const struct {
         std::wstring name;
         std::string json;
+        std::string text;
     } cases[] = {
-        {L"a\"b\\c", R"("a\"b\\c")"},
-        {L"tab\there\x7f", R"("tab\u0009here\u007f")"},
-        {L"zeit.\u00e4\u00f6.example", R"("zeit.\u00e4\u00f6.example")"},
-        {L"\U0001F600", R"("\ud83d\ude00")"}, // one wchar_t on Linux, a surrogate pair on Windows
+        {L"a\"b\\c", R"("a\"b\\c")", R"(a"b\\c)"},
+        {L"tab\there\x7f", R"("tab\u0009here\u007f")", R"(tab\011here\177)"},
+        // Other characters as the locale writes them.
+        {L"zeit.\u00e4\u00f6.example", R"("zeit.\u00e4\u00f6.example")",
+         LocaleText(L"zeit.\u00e4\u00f6.example")},
+        // one wchar_t on Linux, a surrogate pair on Windows
+        {L"\U0001F600", R"("\ud83d\ude00")", LocaleText(L"\U0001F600")},
+        {L"a\nQuery of b", R"("a\u000aQuery of b")", R"(a\nQuery of b)"},
+        {L"\x1b[2J\x1b]0;title\x07", R"("\u001b[2J\u001b]0;title\u0007")",
+         R"(\033[2J\033]0;title\007)"},
+        {L"\x01\r\u009b31m", R"("\u0001\u000d\u009b31m")", R"(\001\015\23331m)"},
     };
     for (const auto& c : cases) {
         const std::string json = QueryJson(c.name, Answer({}), false);
         EXPECT_EQ(0u, json.find("{\"server\":" + c.json + ",")) << json;
+        const std::string text = QueryReport(c.name, Answer({}), false);
+        EXPECT_EQ(0u, text.find("server " + c.text + "\nstratum ")) << text;
+        EXPECT_EQ("Query of " + c.text +
+                      " failed with error 10054 (no SNTP server on that host).\n",
+                  QueryFailure(c.name, err::connectionReset));
     }
 }
 
