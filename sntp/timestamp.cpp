@@ -15,7 +15,9 @@ constexpr std::uint64_t ticksPerSecond = 10000000;
 // 1601-01-01, where the 100 ns ticks count from, to 1900-01-01: 109207 days.
 constexpr std::uint64_t secondsFrom1601To1900 = 9435484800;
 
-// entry[ms] = ms × 2^32 / 1000, rounded to nearest, so Now needs no division.
+// entry[ms] = ms × 2^32 / 1000, rounded to nearest: the fraction of a calendar record's
+// milliseconds, which FromSystemTime looks up rather than divides. Now does not use it: it reads
+// the clock's 100 ns ticks through FromTicks, which divides.
 constexpr std::array<std::uint32_t, 1000> MakeMillisecondTable() {
     std::array<std::uint32_t, 1000> table{};
     for (std::size_t ms = 0; ms < table.size(); ++ms)
