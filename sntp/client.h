@@ -48,6 +48,7 @@ struct NtsQuery {
     // (seconds since 1970), and whether it failed at the clock's time on its dates alone.
     std::function<sys::Error(std::time_t)> judgeAt;
     bool datesFailed = false;
+    std::uint32_t keAddress = 0; // where its key exchange was made (network order; 0: unknown)
 };
 
 class CSNTPClient {

@@ -35,8 +35,8 @@ void NtsCookieJar::Add(const NtsQuery& used, NtsCookies cookies) {
     for (SecretBytes& cookie : cookies) {
         if (m_queries.size() >= ntsMaxCookies)
             break;
-        NtsQuery next{used.address, used.port,       {}, used.seal, used.open,
-                      used.judgeAt, used.datesFailed};
+        NtsQuery next{used.address,     used.port,     {}, used.seal, used.open, used.judgeAt,
+                      used.datesFailed, used.keAddress};
         next.cookie = std::move(cookie);
         m_queries.push_back(std::move(next));
     }

@@ -118,14 +118,14 @@ sys::Result AskNtsDatesOpen(const NtsKeServer& server, const CSNTPClient& client
 }
 
 sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
-                          const std::vector<NtsKeServer>& witnesses, const AskNts& ask, int& agreed,
-                          std::uint32_t serverKeAddress) {
+                          const std::vector<NtsKeServer>& witnesses, const AskNts& ask,
+                          int& agreed) {
     agreed = 0;
     if (!ValidAtItsTime(query, response))
         return err::certExpired;
     // The addresses asked, the server's and those of each witness that counted: a witness
     // behind another's address is that one again, whatever its name.
-    std::vector<std::uint32_t> taken = {serverKeAddress, query.address};
+    std::vector<std::uint32_t> taken = {query.keAddress, query.address};
     for (const NtsKeServer& witness : witnesses) {
         NtsQuery witnessQuery;
         SNTPResponse told{};
@@ -143,14 +143,14 @@ sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
 
 sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
                           const std::vector<NtsKeServer>& witnesses, const CSNTPClient& client,
-                          int& agreed, std::uint32_t serverKeAddress) {
+                          int& agreed) {
     return TimeWitnessed(
         query, response, witnesses,
         [&client](const NtsKeServer& witness, NtsQuery& witnessQuery, SNTPResponse& told,
                   std::uint32_t& keAddress) {
             return AskNtsDatesOpen(witness, client, witnessQuery, told, keAddress);
         },
-        agreed, serverKeAddress);
+        agreed);
 }
 
 std::vector<NtsKeServer> NamedWitnesses(const NtsKeServer& server,
@@ -178,17 +178,16 @@ sys::Result QueryNtsFromAnyClock(const NtsKeServer& server, const CSNTPClient& c
     if (const sys::Result asked = AskNtsDatesOpen(server, client, query, response, keAddress);
         !asked)
         return asked;
-    return CheckedFromAnyClock(query, response, witnesses, client, agreed, keAddress);
+    return CheckedFromAnyClock(query, response, witnesses, client, agreed);
 }
 
 sys::Result CheckedFromAnyClock(const NtsQuery& query, const SNTPResponse& response,
                                 const std::vector<NtsKeServer>& witnesses,
-                                const CSNTPClient& client, int& agreed,
-                                std::uint32_t serverKeAddress) {
+                                const CSNTPClient& client, int& agreed) {
     agreed = 0;
     if (!query.datesFailed)
         return {};
     if (query.judgeAt && query.judgeAt(std::time_t(sys::ClockSecondsSince1970())) == 0)
         return {};
-    return TimeWitnessed(query, response, witnesses, client, agreed, serverKeAddress);
+    return TimeWitnessed(query, response, witnesses, client, agreed);
 }

@@ -48,14 +48,14 @@ sys::Result AskNtsDatesOpen(const NtsKeServer& server, const CSNTPClient& client
 // witness that fails, whose certificate is not valid at its own time, whose time is before the
 // release or that tells another time does not count; none is ever used on its own. Nor does one
 // whose key exchange or NTP server is at an address asked before: the server's (its NTP server,
-// query.address, and its key exchange's serverKeAddress where known) or a witness's that counted.
+// query.address, and its key exchange, query.keAddress, where known) or a witness's that counted.
 sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
-                          const std::vector<NtsKeServer>& witnesses, const AskNts& ask, int& agreed,
-                          std::uint32_t serverKeAddress = 0);
+                          const std::vector<NtsKeServer>& witnesses, const AskNts& ask,
+                          int& agreed);
 // The same, each witness asked by the key exchange and one query of the client.
 sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
                           const std::vector<NtsKeServer>& witnesses, const CSNTPClient& client,
-                          int& agreed, std::uint32_t serverKeAddress = 0);
+                          int& agreed);
 
 // The witnesses of a server, as named (HOST[:PORT] already split): those of another name than
 // the server's and each other's, with the server's trust file.
@@ -72,8 +72,7 @@ std::vector<NtsKeServer> ListedWitnesses(const NtsKeServer& server,
 // time (which a synchronisation since may have set); else TimeWitnessed.
 sys::Result CheckedFromAnyClock(const NtsQuery& query, const SNTPResponse& response,
                                 const std::vector<NtsKeServer>& witnesses,
-                                const CSNTPClient& client, int& agreed,
-                                std::uint32_t serverKeAddress = 0);
+                                const CSNTPClient& client, int& agreed);
 
 // One authenticated exchange from any clock: the key exchange with the dates left open and one
 // query, then, where the certificate failed at the clock's time on its dates alone, the check

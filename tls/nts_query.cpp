@@ -59,6 +59,7 @@ sys::Result PrepareNtsQueries(const NtsKeServer& server, std::uint32_t timeoutMs
         query.datesFailed = dates.wrongAtClock;
     }
     query.port = agreement.port;
+    query.keAddress = ke.address;
     query.seal = [keys](NtsBytes associated, NtsBytes nonce, std::vector<std::uint8_t>& sealed) {
         return aead::SivSeal(keys->c2s, {associated, nonce}, {}, sealed);
     };

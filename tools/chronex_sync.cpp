@@ -175,8 +175,6 @@ public:
     const std::string& Subject() const { return m_subject; }
     // After a failure: what did not answer in time, if anything.
     Awaited LastAwaited() const { return m_awaited; }
-    // Where the key exchanges went (network order), once one has: no witness may be there.
-    std::uint32_t KeAddress() const { return m_keAddress; }
     // The NTS query of the sample of that index (in the order asked): its certificate's
     // judgement.
     const NtsQuery& Sent(int sample) const { return m_sent[std::size_t(sample)]; }
@@ -262,7 +260,7 @@ sys::Result Witnessed(const std::wstring& server, const Options& options,
     CSNTPClient client;
     client.m_timeoutMs = options.timeoutMs;
     return TimeWitnessed(exchanges.Sent(sample), response, Witnesses(server, options), client,
-                         agreed, exchanges.KeAddress());
+                         agreed);
 }
 
 int Query(const std::wstring& server, const Options& options) {

@@ -102,6 +102,7 @@ Outcome Check(double time, sys::Error verdict, const std::vector<Witness>& witne
     Outcome outcome;
     NtsQuery query;
     query.address = serverAt.ntpAddress;
+    query.keAddress = serverAt.keAddress;
     query.judgeAt = [&outcome, verdict](std::time_t at) {
         outcome.judgedAt.push_back(at);
         return verdict;
@@ -121,8 +122,7 @@ Outcome Check(double time, sys::Error verdict, const std::vector<Witness>& witne
         r = Told(time - 5 * day, 5 * day + script.apart);
         return script.answers ? sys::Result() : sys::Result(err::connectionRefused);
     };
-    const sys::Result witnessed =
-        TimeWitnessed(query, server, servers, ask, outcome.agreed, serverAt.keAddress);
+    const sys::Result witnessed = TimeWitnessed(query, server, servers, ask, outcome.agreed);
     outcome.accepted = bool(witnessed);
     outcome.error = witnessed.error();
     return outcome;

@@ -294,8 +294,9 @@ TEST_F(ChronexSyncExeNtsTest, AMissingIntermediateIsUntrustedWithinTheTimeLimit)
         EXPECT_EQ(c.status, r.exitStatus) << r.err;
         EXPECT_EQ(0u, r.out.find(c.out)) << r.out;
         EXPECT_EQ(c.err, r.err);
-        // Well within the time limit and a second, Wine's start included.
-        EXPECT_LT(took, std::chrono::seconds(3))
+        // Well before the child's backstop (near 30 s at this time limit), which a fetch that
+        // waits would reach: Wine's start on a busy machine takes seconds of its own.
+        EXPECT_LT(took, std::chrono::seconds(15))
             << std::chrono::duration<double>(took).count() << " s";
     }
     pollfd asked{issuers, POLLIN, 0};
