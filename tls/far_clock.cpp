@@ -105,12 +105,11 @@ bool ValidAtItsTime(const NtsQuery& query, const SNTPResponse& response) {
 }
 
 sys::Result AskNtsDatesOpen(const NtsKeServer& server, const CSNTPClient& client, NtsQuery& query,
-                            SNTPResponse& response, std::uint32_t& keAddress) {
+                            SNTPResponse& response) {
     NtsKeServer open = server;
     open.leaveDatesOpen = true;
     NtsSession session;
     const sys::Result prepared = PrepareNtsQueries(open, client.m_timeoutMs, session);
-    keAddress = session.keAddress;
     if (!prepared)
         return prepared;
     query = std::move(session.queries.front());
@@ -129,12 +128,11 @@ sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
     for (const NtsKeServer& witness : witnesses) {
         NtsQuery witnessQuery;
         SNTPResponse told{};
-        std::uint32_t keAddress = 0;
-        if (!ask(witness, witnessQuery, told, keAddress) ||
-            !AddressesFree(taken, keAddress, witnessQuery.address) ||
+        if (!ask(witness, witnessQuery, told) ||
+            !AddressesFree(taken, witnessQuery.keAddress, witnessQuery.address) ||
             !ValidAtItsTime(witnessQuery, told) || !TimesAgree(response, told))
             continue;
-        taken.insert(taken.end(), {keAddress, witnessQuery.address});
+        taken.insert(taken.end(), {witnessQuery.keAddress, witnessQuery.address});
         if (++agreed == witnessesNeeded)
             return {};
     }
@@ -146,9 +144,8 @@ sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
                           int& agreed) {
     return TimeWitnessed(
         query, response, witnesses,
-        [&client](const NtsKeServer& witness, NtsQuery& witnessQuery, SNTPResponse& told,
-                  std::uint32_t& keAddress) {
-            return AskNtsDatesOpen(witness, client, witnessQuery, told, keAddress);
+        [&client](const NtsKeServer& witness, NtsQuery& witnessQuery, SNTPResponse& told) {
+            return AskNtsDatesOpen(witness, client, witnessQuery, told);
         },
         agreed);
 }
@@ -174,9 +171,7 @@ sys::Result QueryNtsFromAnyClock(const NtsKeServer& server, const CSNTPClient& c
                                  int& agreed) {
     agreed = 0;
     NtsQuery query;
-    std::uint32_t keAddress = 0;
-    if (const sys::Result asked = AskNtsDatesOpen(server, client, query, response, keAddress);
-        !asked)
+    if (const sys::Result asked = AskNtsDatesOpen(server, client, query, response); !asked)
         return asked;
     return CheckedFromAnyClock(query, response, witnesses, client, agreed);
 }

@@ -34,13 +34,13 @@ bool TimesAgree(const SNTPResponse& a, const SNTPResponse& b);
 bool ValidAtItsTime(const NtsQuery& query, const SNTPResponse& response);
 
 // Asks one server for authenticated time with the certificate's dates left open: done with the
-// query sent (which carries the judgement of the certificate and the NTP server's address) and
-// the response, or the reason it failed; keAddress is where the key exchange went, once known.
-using AskNts = std::function<sys::Result(const NtsKeServer& server, NtsQuery& query,
-                                         SNTPResponse& response, std::uint32_t& keAddress)>;
+// query sent (which carries the judgement of the certificate, the NTP server's address and where
+// the key exchange went) and the response, or the reason it failed.
+using AskNts =
+    std::function<sys::Result(const NtsKeServer& server, NtsQuery& query, SNTPResponse& response)>;
 // The key exchange and one query of the client.
 sys::Result AskNtsDatesOpen(const NtsKeServer& server, const CSNTPClient& client, NtsQuery& query,
-                            SNTPResponse& response, std::uint32_t& keAddress);
+                            SNTPResponse& response);
 
 // The check of a time whose certificate failed at this clock's time on its dates alone: done
 // when it stands, with the number of witnesses that agreed; else err::certExpired.

@@ -111,14 +111,13 @@ Outcome Check(double time, sys::Error verdict, const std::vector<Witness>& witne
     std::vector<NtsKeServer> servers;
     for (std::size_t i = 0; i < witnesses.size(); ++i)
         servers.push_back({L"w" + std::to_wstring(i), ntsKePort, {}, true});
-    const AskNts ask = [&](const NtsKeServer& w, NtsQuery& q, SNTPResponse& r,
-                           std::uint32_t& keAddress) {
+    const AskNts ask = [&](const NtsKeServer& w, NtsQuery& q, SNTPResponse& r) {
         outcome.asked.push_back(w.host);
         const Witness& script = witnesses[std::stoul(w.host.substr(1))];
         const sys::Error witnessVerdict = script.verdict;
         q.judgeAt = [witnessVerdict](std::time_t) { return witnessVerdict; };
         q.address = script.ntpAddress;
-        keAddress = script.keAddress;
+        q.keAddress = script.keAddress;
         r = Told(time - 5 * day, 5 * day + script.apart);
         return script.answers ? sys::Result() : sys::Result(err::connectionRefused);
     };
@@ -300,7 +299,7 @@ TEST(FarClockTest, TheListsServersRefuseATimeOnWhichNetnodAndPtbAloneAgree) {
     NtsQuery query;
     query.judgeAt = [](std::time_t) { return err::none; };
     std::vector<std::wstring> asked;
-    const AskNts ask = [&](const NtsKeServer& w, NtsQuery& q, SNTPResponse& r, std::uint32_t&) {
+    const AskNts ask = [&](const NtsKeServer& w, NtsQuery& q, SNTPResponse& r) {
         asked.push_back(w.host);
         q.judgeAt = query.judgeAt;
         r = Told(t - 3 * day, 3 * day);
