@@ -44,6 +44,30 @@ protected:
     static inline std::unique_ptr<TestCertificates> certificates;
 };
 
+// chronex-sync's runs that fail with 13 against the key exchange of keHost, trusting caFile, with
+// a time limit of 2 s, and what each prints: the query its failure on standard error
+// (queryFailure: its beginning, or all of it), the synchronisation its status line (without the
+// right to set the clock, as ever).
+struct FailedRun {
+    std::vector<std::string> args; // the program first
+    std::string out;
+    std::string err;
+};
+
+std::vector<FailedRun> QueryAndSynchronisation(const std::string& caFile,
+                                               const std::string& queryFailure) {
+    const std::vector<std::string> nts = {"--nts", "--ca-file", caFile, "--timeout", "2"};
+    std::vector<FailedRun> runs = {
+        {{CHRONEX_SYNC_PROGRAM, "--query", keHost}, "", queryFailure},
+        {{CHRONEX_SYNC_PROGRAM, keHost},
+         "Failed to retreive time from NTP server, GetLastError returned 13\n",
+         ""},
+    };
+    for (FailedRun& run : runs)
+        run.args.insert(run.args.end(), nts.begin(), nts.end());
+    return runs;
+}
+
 TEST_F(NtsKeServerTest, AnswerInManySmallRecordsIsTaken) {
     const Bytes answer = Join({protocol, aead, cookie, Record(5, {1, 2, 3, 4}),
                                Record(6, Text("127.0.4.9")), Record(0x8007, {0, 124}), end});
@@ -192,30 +216,15 @@ TEST_F(NtsKeServerTest, AnNtsNakIsRefusedWithoutFallingBackToPlainTime) {
                         [](const Datagram& request) { return std::optional(NtsNak(request)); });
     ScriptedServer plain(keHost, Answer);
     ASSERT_TRUE(ke.Listening());
-    // The query, and the synchronisation (without the right to set the clock, as ever).
-    const std::string ca = certificates->CaFile();
-    const struct {
-        std::vector<std::string> args;
-        std::string out;
-        std::string errBeginning;
-    } runs[] = {
-        {{"--query", keHost, "--nts", "--ca-file", ca, "--timeout", "2"},
-         "",
-         "Query of 127.0.4.1 failed with error 13 "},
-        {{keHost, "--nts", "--ca-file", ca, "--timeout", "2"},
-         "Failed to retreive time from NTP server, GetLastError returned 13\n",
-         ""},
-    };
-    for (const auto& run : runs) {
-        SCOPED_TRACE(run.args.front());
-        std::vector<std::string> args = {CHRONEX_SYNC_PROGRAM};
-        args.insert(args.end(), run.args.begin(), run.args.end());
+    for (const FailedRun& run : QueryAndSynchronisation(
+             certificates->CaFile(), "Query of 127.0.4.1 failed with error 13 ")) {
+        SCOPED_TRACE(run.args[1]);
         const Clock::time_point start = Clock::now();
-        const ProcessResult r = RunProgram(args);
+        const ProcessResult r = RunProgram(run.args);
         EXPECT_GE(Clock::now() - start, std::chrono::seconds(2));
         EXPECT_EQ(1, r.exitStatus);
         EXPECT_EQ(run.out, r.out);
-        EXPECT_EQ(run.errBeginning, r.err.substr(0, run.errBeginning.size())) << r.err;
+        EXPECT_EQ(run.err, r.err.substr(0, run.err.size())) << r.err;
     }
     EXPECT_EQ(2u, kiss.Requests().size());
     EXPECT_EQ(0u, plain.Requests().size());
@@ -229,32 +238,19 @@ TEST_F(NtsKeServerTest, AServerThatClosesAfterItsFlightFailsTheKeyExchangeOfEach
     ScriptedKeServer server(keHost, certificates->Server(),
                             {.answer = {}, .closeAfterFlight = true});
     ASSERT_TRUE(server.Listening());
-    const std::string ca = certificates->CaFile();
-    const struct {
-        std::vector<std::string> args;
-        std::string out;
-        std::string err;
-    } runs[] = {
-        {{"--query", keHost, "--nts", "--ca-file", ca, "--timeout", "2"},
-         "",
-         "Query of 127.0.4.1 failed with error 13 (the reply was not a valid answer).\n"},
-        {{keHost, "--nts", "--ca-file", ca, "--timeout", "2"},
-         "Failed to retreive time from NTP server, GetLastError returned 13\n",
-         ""},
-    };
-    for (const auto& run : runs) {
-        SCOPED_TRACE(run.args.front());
-        std::vector<std::string> args = {CHRONEX_SYNC_PROGRAM};
-        args.insert(args.end(), run.args.begin(), run.args.end());
+    for (const FailedRun& run : QueryAndSynchronisation(
+             certificates->CaFile(),
+             "Query of 127.0.4.1 failed with error 13 (the reply was not a valid answer).\n")) {
+        SCOPED_TRACE(run.args[1]);
         // Five runs each: whether the client's write meets the close is a race, which the
         // program without the fix lost in 10 runs of 10.
         for (int attempt = 0; attempt < 5; ++attempt) {
             const Clock::time_point start = Clock::now();
-            const ProcessResult r = RunProgram(args);
+            const ProcessResult r = RunProgram(run.args);
             EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
             EXPECT_EQ(1, r.exitStatus) << "141: ended by SIGPIPE";
             EXPECT_EQ(run.out, r.out);
-            EXPECT_EQ(run.err, r.err);
+            EXPECT_EQ(run.err, r.err); // whole
         }
     }
 }
