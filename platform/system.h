@@ -6,6 +6,7 @@
 // can never move the machine's clock.
 #pragma once
 
+#include "platform/ip_address.h"
 #include "platform/result.h"
 
 #include <chrono>
@@ -134,22 +135,22 @@ enum class NetworkStart { started, failed, otherVersion };
 // end the process (SIGPIPE).
 NetworkStart StartNetwork();
 
-// The host's IPv4 address in network order: a dotted address as it is, a name as the system's
-// resolver finds it. The name reaches the resolver in the locale's encoding; a character that
-// encoding lacks fails with err::noUnicodeTranslation, for no look-alike may name another host.
-Result LookUpIPv4(const std::wstring& host, std::uint32_t& address);
+// The host's addresses as the system's resolver finds them: the first IPv4 address it gives,
+// then the first IPv6 one, each where there is one; a dotted IPv4 address is taken as it is.
+// The name reaches the resolver in the locale's encoding; a character that encoding lacks fails
+// with err::noUnicodeTranslation, for no look-alike may name another host.
+Result LookUpHost(const std::wstring& host, std::vector<IpAddress>& addresses);
 
-// A dotted IPv4 address as the system's own inet_addr reads one, in network order; false for
-// any other text.
-bool ReadDottedIPv4(const std::wstring& host, std::uint32_t& address);
+// A dotted IPv4 address as the system's own inet_addr reads one; false for any other text.
+bool ReadDottedIPv4(const std::wstring& host, IpAddress& address);
 
-// A UDP socket connected to the address (network order) and port. A datagram's arrival is
-// noted for ReceiveWithArrival.
-Result OpenUdp(std::uint32_t address, std::uint16_t port, Socket& socket);
+// A UDP socket connected to the address and port. A datagram's arrival is noted for
+// ReceiveWithArrival.
+Result OpenUdp(const IpAddress& address, std::uint16_t port, Socket& socket);
 
 // A TCP connection to the address and port that waits no longer than the deadline
 // (err::timedOut then). The socket is left non-blocking, with Nagle's algorithm off.
-Result ConnectTcp(std::uint32_t address, std::uint16_t port, Deadline deadline, Socket& socket);
+Result ConnectTcp(const IpAddress& address, std::uint16_t port, Deadline deadline, Socket& socket);
 
 void CloseSocket(Socket socket);
 

@@ -47,10 +47,18 @@ sys::Result CSNTPClient::QueryServer(const std::wstring& host, SNTPResponse& res
     return Exchange(socket, nullptr, response);
 }
 
+sys::Result CSNTPClient::QueryAddresses(const std::vector<sys::IpAddress>& addresses,
+                                        SNTPResponse& response) const {
+    CSNTPSocket socket;
+    if (const sys::Result connected = socket.ConnectTo(addresses, sntpPort); !connected)
+        return connected;
+    return Exchange(socket, nullptr, response);
+}
+
 sys::Result CSNTPClient::QueryServerNts(const NtsQuery& nts, SNTPResponse& response,
                                         NtsCookies* newCookies) const {
     CSNTPSocket socket;
-    if (const sys::Result connected = socket.ConnectTo(nts.address, nts.port); !connected)
+    if (const sys::Result connected = socket.ConnectTo({nts.address}, nts.port); !connected)
         return connected;
     return Exchange(socket, &nts, response, newCookies);
 }

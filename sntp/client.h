@@ -22,7 +22,7 @@ struct SNTPResponse {
     CSNTPTimestamp destinationTime; // T4: the reply's arrival here, by our clock
     double roundTripDelay;          // seconds
     double localClockOffset;        // seconds to add to the local clock
-    std::uint32_t serverAddress;    // the IPv4 address asked, in network order
+    sys::IpAddress serverAddress;   // the address asked
     // Set when the exchange was refused for a Kiss-o'-Death that answered the request; the
     // result is replyRefusedError all the same.
     KissCode kiss = KissCode::none;
@@ -39,7 +39,7 @@ inline constexpr sys::Error replyRefusedError = err::invalidData;
 // server it named (its own, where it named none) and the port, one of its cookies, and the AEAD
 // under its two keys.
 struct NtsQuery {
-    std::uint32_t address = 0; // network order
+    sys::IpAddress address;
     unsigned short port = sntpPort;
     SecretBytes cookie;
     NtsSeal seal; // client to server
@@ -48,7 +48,7 @@ struct NtsQuery {
     // (seconds since 1970), and whether it failed at the clock's time on its dates alone.
     std::function<sys::Error(std::time_t)> judgeAt;
     bool datesFailed = false;
-    std::uint32_t keAddress = 0; // where its key exchange was made (network order; 0: unknown)
+    sys::IpAddress keAddress; // where its key exchange was made (none: unknown)
 };
 
 class CSNTPClient {
@@ -58,6 +58,10 @@ public:
     // Done with the record filled, or the reason it failed; a refusal for a Kiss-o'-Death says its
     // code in response.kiss.
     sys::Result QueryServer(const std::wstring& host, SNTPResponse& response) const;
+    // The same with the host's addresses already found (no lookup), tried in order as
+    // CSNTPSocket::ConnectTo tries them.
+    sys::Result QueryAddresses(const std::vector<sys::IpAddress>& addresses,
+                               SNTPResponse& response) const;
     // The same as an NTPv4 exchange authenticated by NTS, with the address the key exchange
     // gave (no lookup): the request carries a Unique Identifier, the cookie and an
     // Authenticator; a reply counts only if it passes every check above and carries the same

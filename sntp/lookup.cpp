@@ -15,14 +15,14 @@ struct Lookup {
     std::condition_variable ended;
     bool done = false;
     sys::Result result;
-    std::uint32_t address = 0;
+    std::vector<sys::IpAddress> addresses;
 
     void Run(const std::wstring& host) {
-        std::uint32_t a = 0;
-        const sys::Result r = sys::LookUpIPv4(host, a);
+        std::vector<sys::IpAddress> found;
+        const sys::Result r = sys::LookUpHost(host, found);
         const std::lock_guard lock(mutex);
         result = r;
-        address = a;
+        addresses = std::move(found);
         done = true;
         ended.notify_all();
     }
@@ -36,15 +36,34 @@ std::uint32_t MsLeft(Deadline deadline) {
     return left.count() > 0 ? std::uint32_t(left.count()) : 0;
 }
 
-sys::Result ResolveIPv4By(const std::wstring& host, Deadline deadline, std::uint32_t& address,
-                          Awaited& awaited) {
-    if (sys::ReadDottedIPv4(host, address))
+bool ReadHostAddress(const std::wstring& host, sys::IpAddress& address) {
+    if (host.size() > 2 && host.front() == L'[' && host.back() == L']')
+        return sys::ReadIPv6(std::wstring_view(host).substr(1, host.size() - 2), address);
+    return sys::ReadIPv6(host, address) || sys::ReadDottedIPv4(host, address);
+}
+
+sys::Result LookUpAddresses(const std::wstring& host, std::vector<sys::IpAddress>& addresses) {
+    addresses.clear();
+    sys::IpAddress typed;
+    if (ReadHostAddress(host, typed)) {
+        addresses.push_back(typed);
         return {};
+    }
+    if (host.find(L':') != std::wstring::npos)
+        return err::hostNotFound;
+    return sys::LookUpHost(host, addresses);
+}
+
+sys::Result ResolveBy(const std::wstring& host, Deadline deadline,
+                      std::vector<sys::IpAddress>& addresses, Awaited& awaited) {
+    sys::IpAddress typed;
+    if (ReadHostAddress(host, typed) || host.find(L':') != std::wstring::npos)
+        return LookUpAddresses(host, addresses);
     const auto lookup = std::make_shared<Lookup>();
     try {
         std::thread([lookup, host] { lookup->Run(host); }).detach();
     } catch (const std::system_error&) {
-        return sys::LookUpIPv4(host, address); // no thread to be had: unbounded, but answered
+        return sys::LookUpHost(host, addresses); // no thread to be had: unbounded, but answered
     }
     std::unique_lock lock(lookup->mutex);
     if (!lookup->ended.wait_until(lock, deadline, [&] { return lookup->done; })) {
@@ -52,6 +71,6 @@ sys::Result ResolveIPv4By(const std::wstring& host, Deadline deadline, std::uint
         return err::tryAgain;
     }
     if (lookup->result)
-        address = lookup->address;
+        addresses = lookup->addresses;
     return lookup->result;
 }

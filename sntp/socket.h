@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 inline constexpr unsigned short sntpPort = 123;
 
@@ -17,19 +18,22 @@ public:
     CSNTPSocket& operator=(const CSNTPSocket&) = delete;
 
     sys::Socket Handle() const { return m_handle; }
-    // The IPv4 address connected to, in network order.
-    std::uint32_t PeerAddress() const { return m_peerAddress; }
+    // The address connected to.
+    const sys::IpAddress& PeerAddress() const { return m_peerAddress; }
 
-    // Resolves the host (a name or a dotted IPv4 address) and connects a UDP socket to its port
-    // (123 for SNTP).
+    // Resolves the host (a name, or an IPv4 or IPv6 address) and connects a UDP socket to its
+    // port (123 for SNTP).
     sys::Result Connect(const std::wstring& host, unsigned short port = sntpPort);
-    // The same with the address already found (network order): no lookup.
-    sys::Result ConnectTo(std::uint32_t address, unsigned short port);
-    // A TCP connection to the address, made by the deadline.
-    sys::Result ConnectTcp(std::uint32_t address, unsigned short port, sys::Deadline deadline);
+    // The same with the addresses already found, in order (no lookup): the next is tried only
+    // where the system has no route to one, and a failure is the first address's.
+    sys::Result ConnectTo(const std::vector<sys::IpAddress>& addresses, unsigned short port);
+    // A TCP connection to the first of the addresses the system can route to, made by the
+    // deadline.
+    sys::Result ConnectTcp(const std::vector<sys::IpAddress>& addresses, unsigned short port,
+                           sys::Deadline deadline);
     void Close();
 
 private:
     sys::Socket m_handle = sys::noSocket;
-    std::uint32_t m_peerAddress = 0;
+    sys::IpAddress m_peerAddress;
 };

@@ -29,8 +29,10 @@ std::wstring Lower(const std::wstring& name) {
     return lower;
 }
 
+// Dotted, or any IPv6 form (no name holds a colon).
 bool IsAddress(const std::wstring& name) {
-    return name.find_first_not_of(L"0123456789.") == std::wstring::npos;
+    return name.find_first_not_of(L"0123456789.") == std::wstring::npos ||
+           name.find(L':') != std::wstring::npos;
 }
 
 // The last two labels of a name, or the whole name where it has no more.
@@ -57,11 +59,11 @@ std::wstring Operator(const std::wstring& name) {
     return LastTwoLabels(lower);
 }
 
-// Whether none of an exchange's addresses (0 where not known) is among those taken.
-bool AddressesFree(const std::vector<std::uint32_t>& taken, std::uint32_t keAddress,
-                   std::uint32_t ntpAddress) {
-    const auto isTaken = [&taken](std::uint32_t a) {
-        return a != 0 && std::find(taken.begin(), taken.end(), a) != taken.end();
+// Whether none of an exchange's addresses (none where not known) is among those taken.
+bool AddressesFree(const std::vector<sys::IpAddress>& taken, const sys::IpAddress& keAddress,
+                   const sys::IpAddress& ntpAddress) {
+    const auto isTaken = [&taken](const sys::IpAddress& a) {
+        return a && std::find(taken.begin(), taken.end(), a) != taken.end();
     };
     return !isTaken(keAddress) && !isTaken(ntpAddress);
 }
@@ -124,7 +126,7 @@ sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
         return err::certExpired;
     // The addresses asked, the server's and those of each witness that counted: a witness
     // behind another's address is that one again, whatever its name.
-    std::vector<std::uint32_t> taken = {query.keAddress, query.address};
+    std::vector<sys::IpAddress> taken = {query.keAddress, query.address};
     for (const NtsKeServer& witness : witnesses) {
         NtsQuery witnessQuery;
         SNTPResponse told{};

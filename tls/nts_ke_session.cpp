@@ -104,6 +104,10 @@ bool ExpectPeer(SSL* ssl, const std::wstring& host, bool isAddress, ServerCertif
     return isAddress || SSL_set_tlsext_host_name(ssl, expected.host.c_str()) == 1;
 }
 
+std::wstring Wide(const std::string& ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
 std::string Subject(SSL* ssl) {
     const std::unique_ptr<X509, FreeCertificate> certificate(SSL_get1_peer_certificate(ssl));
     if (!certificate)
@@ -133,27 +137,31 @@ NtsKeys::~NtsKeys() {
 
 sys::Result NtsKeyExchange(const NtsKeServer& server, std::uint32_t timeoutMs,
                            NtsKeAgreement& agreement, NtsKeys& keys, std::string& subject,
-                           OpenDates* datesLeftOpen) {
+                           OpenDates* datesLeftOpen, sys::IpAddress* reached) {
     const Deadline deadline = DeadlineIn(timeoutMs);
-    std::uint32_t address = server.address;
+    std::vector<sys::IpAddress> addresses = server.addresses;
     Awaited unused = Awaited::Nothing;
-    if (address == 0) {
-        if (const sys::Result found = ResolveIPv4By(server.host, deadline, address, unused); !found)
+    if (addresses.empty()) {
+        if (const sys::Result found = ResolveBy(server.host, deadline, addresses, unused); !found)
             return found;
     }
-    std::uint32_t dotted = 0;
-    const bool isAddress = sys::ReadDottedIPv4(server.host, dotted) && dotted == address;
-
     CSNTPSocket socket;
-    if (const sys::Result connected = socket.ConnectTcp(address, server.port, deadline); !connected)
+    if (const sys::Result connected = socket.ConnectTcp(addresses, server.port, deadline);
+        !connected)
         return connected;
+    if (reached != nullptr)
+        *reached = socket.PeerAddress();
+    // An address given is the certificate's to name, in its plain form (no brackets).
+    sys::IpAddress typed;
+    const bool isAddress = ReadHostAddress(server.host, typed) && typed == socket.PeerAddress();
+    const std::wstring host = isAddress ? Wide(sys::AddressText(typed)) : server.host;
 
     Verification verification;
     verification.certificate.extraTrustFile = server.extraTrustFile;
     const auto context = MakeContext(verification);
     const std::unique_ptr<SSL, FreeSsl> ssl(context ? SSL_new(context.get()) : nullptr);
     if (!ssl || SSL_set_fd(ssl.get(), int(socket.Handle())) != 1 ||
-        !ExpectPeer(ssl.get(), server.host, isAddress, verification.certificate))
+        !ExpectPeer(ssl.get(), host, isAddress, verification.certificate))
         return err::invalidData;
     // OpenSSL's own copy of the answer, cookies and all, is wiped as it is read.
     SSL_set_options(ssl.get(), SSL_OP_CLEANSE_PLAINTEXT);

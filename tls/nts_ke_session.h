@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Wiped (OPENSSL_cleanse) when they go, every copy.
 struct NtsKeys {
@@ -16,13 +17,14 @@ struct NtsKeys {
 };
 
 struct NtsKeServer {
-    std::wstring host; // a name, or a dotted IPv4 address
+    std::wstring host; // a name, or an IPv4 or IPv6 address (bare or in brackets)
     std::uint16_t port = ntsKePort;
     std::string extraTrustFile; // PEM certificates trusted besides the system's, if not empty
     // For a far-off clock's check (PrepareNtsQueries): a certificate wrong in its dates alone
     // passes, and each query carries the judgement of it at another time.
     bool leaveDatesOpen = false;
-    std::uint32_t address = 0; // where host was found (network order); 0: look it up
+    // Where host was found, in the order to try; empty: look it up.
+    std::vector<sys::IpAddress> addresses{};
 };
 
 // The certificate as a key exchange with its dates left open met it, for a judgement at another
@@ -33,9 +35,10 @@ struct OpenDates {
     bool wrongAtClock = false;
 };
 
-// Connects to the server (its address, else the host looked up), offers ALPN "ntske/1", judges
-// its certificate at the clock's time (JudgeServerCertificate: the system's trust store and the
-// extra file, the purpose, the host name, or the address for a dotted IPv4 address), sends the
+// Connects to the server (its addresses, else the host looked up: the first the system can
+// route to, which reached receives), offers ALPN "ntske/1", judges its certificate at the
+// clock's time (JudgeServerCertificate: the system's trust store and the extra file, the
+// purpose, the host name, or the address where an address was given), sends the
 // request records and reads the answer to its End of Message, then exports the keys. The whole
 // takes at most timeoutMs, the lookup included. subject: the certificate's subject, one line.
 // With datesLeftOpen, a certificate wrong in its dates alone passes too, and the chain is left
@@ -46,4 +49,4 @@ struct OpenDates {
 // that is refused.
 sys::Result NtsKeyExchange(const NtsKeServer& server, std::uint32_t timeoutMs,
                            NtsKeAgreement& agreement, NtsKeys& keys, std::string& subject,
-                           OpenDates* datesLeftOpen = nullptr);
+                           OpenDates* datesLeftOpen = nullptr, sys::IpAddress* reached = nullptr);

@@ -10,21 +10,31 @@ namespace {
 // The key exchange within the time left, its time-out marked as the key exchange's.
 sys::Result KeyExchange(const NtsKeServer& server, Deadline deadline, NtsKeAgreement& agreement,
                         NtsKeys& keys, NtsSession& session, OpenDates* dates) {
-    const sys::Result exchanged =
-        NtsKeyExchange(server, MsLeft(deadline), agreement, keys, session.subject, dates);
+    const sys::Result exchanged = NtsKeyExchange(server, MsLeft(deadline), agreement, keys,
+                                                 session.subject, dates, &session.keAddress);
     if (exchanged.error() == err::timedOut)
         session.awaited = Awaited::KeyExchange;
     return exchanged;
 }
 
-// Where the NTP requests go: the key exchange's own address, or the server it named, looked up.
+// Where the NTP requests go: the key exchange's own address, or the server it named, looked up:
+// the first of its addresses the system can route to, the same for every query of the exchange.
 sys::Result NtpAddress(const NtsKeAgreement& agreement, Deadline deadline, NtsSession& session,
-                       std::uint32_t& address) {
+                       sys::IpAddress& address) {
     address = session.keAddress;
     if (agreement.server.empty())
         return {};
-    return ResolveIPv4By(std::wstring(agreement.server.begin(), agreement.server.end()), deadline,
-                         address, session.awaited);
+    std::vector<sys::IpAddress> addresses;
+    if (const sys::Result found =
+            ResolveBy(std::wstring(agreement.server.begin(), agreement.server.end()), deadline,
+                      addresses, session.awaited);
+        !found)
+        return found;
+    CSNTPSocket reach;
+    if (const sys::Result reached = reach.ConnectTo(addresses, agreement.port); !reached)
+        return reached;
+    address = reach.PeerAddress();
+    return {};
 }
 
 } // namespace
@@ -34,12 +44,12 @@ sys::Result PrepareNtsQueries(const NtsKeServer& server, std::uint32_t timeoutMs
     const Deadline deadline = DeadlineIn(timeoutMs);
     session = NtsSession{};
     NtsKeServer ke = server;
-    if (ke.address == 0) {
-        if (const sys::Result found = ResolveIPv4By(ke.host, deadline, ke.address, session.awaited);
+    if (ke.addresses.empty()) {
+        if (const sys::Result found = ResolveBy(ke.host, deadline, ke.addresses, session.awaited);
             !found)
             return found;
     }
-    session.keAddress = ke.address;
+    session.keAddress = ke.addresses.front();
     NtsKeAgreement agreement;
     // One copy of the keys for all the queries, wiped when the last of them goes.
     const auto keys = std::make_shared<NtsKeys>();
@@ -59,7 +69,7 @@ sys::Result PrepareNtsQueries(const NtsKeServer& server, std::uint32_t timeoutMs
         query.datesFailed = dates.wrongAtClock;
     }
     query.port = agreement.port;
-    query.keAddress = ke.address;
+    query.keAddress = session.keAddress;
     query.seal = [keys](NtsBytes associated, NtsBytes nonce, std::vector<std::uint8_t>& sealed) {
         return aead::SivSeal(keys->c2s, {associated, nonce}, {}, sealed);
     };

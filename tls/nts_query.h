@@ -10,7 +10,7 @@
 struct NtsSession {
     std::vector<NtsQuery> queries;      // one a cookie, in the server's order
     std::string subject;                // the server certificate's subject
-    std::uint32_t keAddress = 0;        // where the key exchange's host was found (network order)
+    sys::IpAddress keAddress;           // where the key exchange was made (or was to be)
     Awaited awaited = Awaited::Nothing; // after a failure: what did not answer in time, if any
 };
 

@@ -85,9 +85,9 @@ bool StartSocketLibrary() {
     return true;
 }
 
-// The server's form, checked before anything is sent: a port only with --nts, and then a
-// number from 1 to 65535 after a host. False, with the refusal printed, for any other. what:
-// "server", or "witness" for one of --witness.
+// The server's form, checked before anything is sent: an IPv6 address whole and without a zone
+// index, a port only with --nts, and then a number from 1 to 65535 after a host. False, with the
+// refusal printed, for any other. what: "server", or "witness" for one of --witness.
 bool ServerFormAccepted(const std::wstring& server, bool nts, const char* what = "server") {
     std::wstring host;
     std::uint16_t port = 0;
@@ -95,6 +95,10 @@ bool ServerFormAccepted(const std::wstring& server, bool nts, const char* what =
     if (form == ServerPort::None || (nts && form == ServerPort::Given))
         return true;
     const std::string named = std::string(what) + " '" + PrintedName(server) + "': ";
+    if (form == ServerPort::NotAnAddress)
+        return UsageError(named + "not an IPv6 address"), false;
+    if (form == ServerPort::ZoneIndex)
+        return UsageError(named + "an IPv6 address with a zone index is not taken"), false;
     if (!nts)
         return UsageError(named + "a port goes with '--nts' only"), false;
     if (form == ServerPort::NoHost)
@@ -181,16 +185,16 @@ public:
 
 private:
     sys::Result AskPlain(Deadline deadline, SNTPResponse& response) {
-        std::uint32_t address = m_answered;
-        if (address == 0) {
-            if (const sys::Result found = ResolveIPv4By(m_host, deadline, address, m_awaited);
-                !found)
-                return found;
+        std::vector<sys::IpAddress> addresses;
+        if (m_answered) {
+            addresses = {m_answered};
+        } else if (const sys::Result found = ResolveBy(m_host, deadline, addresses, m_awaited);
+                   !found) {
+            return found;
         }
-        const sys::Result answered =
-            Client(deadline).QueryServer(Ascii(DottedAddress(address)), response);
+        const sys::Result answered = Client(deadline).QueryAddresses(addresses, response);
         if (answered)
-            m_answered = address;
+            m_answered = response.serverAddress;
         return answered;
     }
 
@@ -207,10 +211,11 @@ private:
 
     sys::Result KeyExchange(Deadline deadline) {
         NtsKeServer ke = KeServer(m_host, m_options);
-        ke.address = m_keAddress;
+        if (m_keAddress)
+            ke.addresses = {m_keAddress};
         NtsSession session;
         const sys::Result prepared = PrepareNtsQueries(ke, MsLeft(deadline), session);
-        if (session.keAddress != 0)
+        if (session.keAddress)
             m_keAddress = session.keAddress;
         m_awaited = session.awaited;
         if (!prepared)
@@ -218,10 +223,6 @@ private:
         m_queries = std::move(session.queries);
         m_subject = std::move(session.subject);
         return {};
-    }
-
-    static std::wstring Ascii(const std::string& text) {
-        return std::wstring(text.begin(), text.end());
     }
 
     // A client that waits for the reply no longer than the exchange has left.
@@ -233,8 +234,8 @@ private:
 
     std::wstring m_host;
     const Options& m_options;
-    std::uint32_t m_answered = 0;    // plain: the address that answered first
-    std::uint32_t m_keAddress = 0;   // NTS: where the key exchanges go
+    sys::IpAddress m_answered;       // plain: the address that answered first
+    sys::IpAddress m_keAddress;      // NTS: where the key exchanges go
     std::vector<NtsQuery> m_queries; // cookies not yet sent
     std::vector<NtsQuery> m_sent;    // each request's, in the order asked
     std::string m_subject;

@@ -89,7 +89,7 @@ std::string SamplesJson(const std::vector<Sample>& samples) {
             std::snprintf(item, sizeof item,
                           "{\"address\":\"%s\",\"offset\":%.6f,\"delay\":%.6f,"
                           "\"server_time\":\"%s\"}",
-                          DottedAddress(r.serverAddress).c_str(), r.localClockOffset,
+                          sys::AddressText(r.serverAddress).c_str(), r.localClockOffset,
                           r.roundTripDelay, IsoUtc(r.transmitTime).c_str());
         else
             std::snprintf(item, sizeof item, "{\"error\":%d}", static_cast<int>(s.error));
@@ -137,14 +137,6 @@ std::string PrintedName(const std::wstring& name) {
     return LocaleText(printed);
 }
 
-std::string DottedAddress(std::uint32_t networkOrder) {
-    std::uint8_t a[4];
-    std::memcpy(a, &networkOrder, sizeof a); // the first byte is the first number
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
-    return text;
-}
-
 std::string QueryReport(const std::wstring& server, const SNTPResponse& r, bool keptByService,
                         const std::string* certificate, const std::vector<Sample>* samples,
                         int witnesses) {
@@ -175,7 +167,7 @@ std::string QueryJson(const std::wstring& server, const SNTPResponse& r, bool ke
                   "\"stratum\":%d,\"leap\":%d,\"offset\":%.6f,\"delay\":%.6f", r.stratum,
                   r.leapIndicator, r.localClockOffset, r.roundTripDelay);
     return "{\"server\":" + JsonString(server) + ",\"address\":\"" +
-           DottedAddress(r.serverAddress) + "\"," + numbers + ",\"server_time\":\"" +
+           sys::AddressText(r.serverAddress) + "\"," + numbers + ",\"server_time\":\"" +
            IsoUtc(r.transmitTime) +
            "\",\"clock_kept_by_service\":" + (keptByService ? "true" : "false") +
            (certificate == nullptr

@@ -7,9 +7,6 @@
 #include <cstdint>
 #include <string>
 
-// An IPv4 address in network order, as four decimal numbers.
-std::string DottedAddress(std::uint32_t networkOrder);
-
 // The text in the locale's encoding, '?' for a character it lacks.
 std::string LocaleText(const std::wstring& text);
 // A server's name as chronex-sync prints it, in the locale's encoding: a backslash as \\, a line

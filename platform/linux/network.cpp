@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <cwchar>
 #include <fcntl.h>
 #include <netdb.h>
@@ -41,23 +42,45 @@ bool ToLocaleEncoding(const std::wstring& host, std::string& name) {
     return true;
 }
 
-sockaddr_in AddressOf(std::uint32_t address, std::uint16_t port) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = address;
+// The socket address of the address and port: sockaddr_in or sockaddr_in6.
+struct SocketAddress {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+};
+
+SocketAddress AddressOf(const sys::IpAddress& address, std::uint16_t port) {
+    SocketAddress to;
+    if (address.family == sys::IpAddress::Family::v6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&to.storage);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        std::memcpy(&in6->sin6_addr, address.bytes.data(), sizeof in6->sin6_addr);
+        to.length = sizeof *in6;
+    } else {
+        auto* in = reinterpret_cast<sockaddr_in*>(&to.storage);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        in->sin_addr.s_addr = sys::IPv4Bits(address);
+        to.length = sizeof *in;
+    }
     return to;
 }
 
+int FamilyOf(const sys::IpAddress& address) {
+    return address.family == sys::IpAddress::Family::v6 ? AF_INET6 : AF_INET;
+}
+
 // Connects the non-blocking socket, waiting no longer than the deadline.
-sys::Result Connected(int s, std::uint32_t address, std::uint16_t port, sys::Deadline deadline) {
+sys::Result Connected(int s, const sys::IpAddress& address, std::uint16_t port,
+                      sys::Deadline deadline) {
     // The request is written right after the handshake's last flight: under Nagle's algorithm
     // it would wait for that flight's acknowledgement, which the server may delay.
     const int noDelay = 1;
     if (::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay) != 0)
         return LastSocketError();
-    const sockaddr_in to = AddressOf(address, port);
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
+    const SocketAddress to = AddressOf(address, port);
+    if (::connect(s, to.get(), to.length) == 0)
         return {};
     if (errno != EINPROGRESS)
         return LastSocketError();
@@ -80,45 +103,59 @@ int PollMs(sys::Deadline deadline) {
 
 namespace sys {
 
-bool ReadDottedIPv4(const std::wstring& host, std::uint32_t& address) {
+bool ReadDottedIPv4(const std::wstring& host, IpAddress& address) {
     std::string name;
     if (!ToLocaleEncoding(host, name))
         return false;
-    address = ::inet_addr(name.c_str());
-    return address != INADDR_NONE;
+    const in_addr_t dotted = ::inet_addr(name.c_str());
+    if (dotted == INADDR_NONE)
+        return false;
+    address = IPv4Address(dotted);
+    return true;
 }
 
-Result LookUpIPv4(const std::wstring& host, std::uint32_t& address) {
+Result LookUpHost(const std::wstring& host, std::vector<IpAddress>& addresses) {
+    addresses.clear();
     if (host.empty())
         return err::invalidParameter; // as Windows refuses to convert an empty text
     std::string name;
     if (!ToLocaleEncoding(host, name))
         return err::noUnicodeTranslation;
-    address = ::inet_addr(name.c_str());
-    if (address != INADDR_NONE)
+    if (const in_addr_t dotted = ::inet_addr(name.c_str()); dotted != INADDR_NONE) {
+        addresses.push_back(IPv4Address(dotted));
         return {};
+    }
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* found = nullptr;
     const int status = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
     if (status != 0)
         return ErrorFromLookup(status, errno);
-    address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    std::vector<IpAddress> all;
+    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+        if (a->ai_family == AF_INET)
+            all.push_back(
+                IPv4Address(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr));
+        else if (a->ai_family == AF_INET6)
+            all.push_back(IPv6Address(reinterpret_cast<const std::uint8_t*>(
+                &reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr)));
+    }
     ::freeaddrinfo(found);
-    return {};
+    addresses = FirstOfEachFamily(all);
+    return addresses.empty() ? Result(err::noData) : Result();
 }
 
-Result OpenUdp(std::uint32_t address, std::uint16_t port, Socket& socket) {
-    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+Result OpenUdp(const IpAddress& address, std::uint16_t port, Socket& socket) {
+    const int s = ::socket(FamilyOf(address), SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (s < 0)
         return LastSocketError();
     // The kernel notes each datagram's arrival, for ReceiveWithArrival; without it that reads
     // the clock instead.
     const int on = 1;
     ::setsockopt(s, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
-    const sockaddr_in to = AddressOf(address, port);
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+    const SocketAddress to = AddressOf(address, port);
+    if (::connect(s, to.get(), to.length) != 0) {
         const Error error = LastSocketError();
         ::close(s);
         return error;
@@ -127,8 +164,8 @@ Result OpenUdp(std::uint32_t address, std::uint16_t port, Socket& socket) {
     return {};
 }
 
-Result ConnectTcp(std::uint32_t address, std::uint16_t port, Deadline deadline, Socket& socket) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+Result ConnectTcp(const IpAddress& address, std::uint16_t port, Deadline deadline, Socket& socket) {
+    const int s = ::socket(FamilyOf(address), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (s < 0)
         return LastSocketError();
     const Result result = Connected(s, address, port, deadline);

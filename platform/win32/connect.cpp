@@ -1,20 +1,34 @@
 #include "platform/system.h"
 #include "winsock_socket.h"
 
+#include <cstring>
+#include <ws2tcpip.h>
+
 namespace sys {
 namespace {
 
-int ConnectTo(SOCKET s, std::uint32_t address, std::uint16_t port) {
+int FamilyOf(const IpAddress& address) {
+    return address.family == IpAddress::Family::v6 ? AF_INET6 : AF_INET;
+}
+
+int ConnectTo(SOCKET s, const IpAddress& address, std::uint16_t port) {
+    if (address.family == IpAddress::Family::v6) {
+        sockaddr_in6 to{};
+        to.sin6_family = AF_INET6;
+        to.sin6_port = ::htons(port);
+        std::memcpy(&to.sin6_addr, address.bytes.data(), sizeof to.sin6_addr);
+        return ::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = ::htons(port);
-    to.sin_addr.s_addr = address;
+    to.sin_addr.s_addr = IPv4Bits(address);
     return ::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
 // Connects without waiting past the deadline. Winsock says WSAEWOULDBLOCK of a connection that
 // goes on without waiting, and reports one that failed among the exceptions, not as writable.
-Result ConnectBy(SOCKET s, std::uint32_t address, std::uint16_t port, Deadline deadline) {
+Result ConnectBy(SOCKET s, const IpAddress& address, std::uint16_t port, Deadline deadline) {
     unsigned long on = 1;
     if (::ioctlsocket(s, FIONBIO, &on) != 0)
         return LastSocketError();
@@ -50,17 +64,17 @@ Result Opened(SOCKET s, const Result& connected, Socket& socket) {
 
 } // namespace
 
-Result OpenUdp(std::uint32_t address, std::uint16_t port, Socket& socket) {
+Result OpenUdp(const IpAddress& address, std::uint16_t port, Socket& socket) {
     socket = noSocket;
-    const SOCKET s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const SOCKET s = ::socket(FamilyOf(address), SOCK_DGRAM, 0);
     if (s == INVALID_SOCKET)
         return LastSocketError();
     return Opened(s, ConnectTo(s, address, port) == 0 ? Result() : LastSocketError(), socket);
 }
 
-Result ConnectTcp(std::uint32_t address, std::uint16_t port, Deadline deadline, Socket& socket) {
+Result ConnectTcp(const IpAddress& address, std::uint16_t port, Deadline deadline, Socket& socket) {
     socket = noSocket;
-    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
+    const SOCKET s = ::socket(FamilyOf(address), SOCK_STREAM, 0);
     if (s == INVALID_SOCKET)
         return LastSocketError();
     return Opened(s, ConnectBy(s, address, port, deadline), socket);

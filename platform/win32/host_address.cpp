@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include <ws2tcpip.h>
 
 namespace sys {
 namespace {
@@ -41,7 +42,7 @@ Result ToThreadCodePage(const std::wstring& host, std::vector<char>& name) {
 
 } // namespace
 
-bool ReadDottedIPv4(const std::wstring& host, std::uint32_t& address) {
+bool ReadDottedIPv4(const std::wstring& host, IpAddress& address) {
     // A dotted address is ASCII: any other character (or a null, where inet_addr would stop)
     // makes it some other text.
     if (!std::all_of(host.begin(), host.end(), [](wchar_t c) { return c > 0 && c < 0x80; }))
@@ -50,25 +51,37 @@ bool ReadDottedIPv4(const std::wstring& host, std::uint32_t& address) {
     const std::uint32_t read = ::inet_addr(text.c_str());
     if (read == INADDR_NONE)
         return false;
-    address = read;
+    address = IPv4Address(read);
     return true;
 }
 
-Result LookUpIPv4(const std::wstring& host, std::uint32_t& address) {
+Result LookUpHost(const std::wstring& host, std::vector<IpAddress>& addresses) {
+    addresses.clear();
     std::vector<char> name;
     if (const Result converted = ToThreadCodePage(host, name); !converted)
         return converted;
     if (const std::uint32_t dotted = ::inet_addr(name.data()); dotted != INADDR_NONE) {
-        address = dotted;
+        addresses.push_back(IPv4Address(dotted));
         return {};
     }
-    const hostent* entry = ::gethostbyname(name.data());
-    if (entry == nullptr)
-        return Failure(LastSocketError(), err::hostNotFound);
-    if (entry->h_addr_list[0] == nullptr)
-        return err::noData;
-    std::memcpy(&address, entry->h_addr_list[0], sizeof address);
-    return {};
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (const int status = ::getaddrinfo(name.data(), nullptr, &hints, &found); status != 0)
+        return Failure(Error(status), err::hostNotFound);
+    std::vector<IpAddress> all;
+    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+        if (a->ai_family == AF_INET)
+            all.push_back(
+                IPv4Address(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr));
+        else if (a->ai_family == AF_INET6)
+            all.push_back(IPv6Address(reinterpret_cast<const std::uint8_t*>(
+                &reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr)));
+    }
+    ::freeaddrinfo(found);
+    addresses = FirstOfEachFamily(all);
+    return addresses.empty() ? Result(err::noData) : Result();
 }
 
 } // namespace sys

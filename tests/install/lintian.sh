@@ -33,7 +33,6 @@ expected=$({
     for p in Chronex chronex-sync; do
         echo "typo-in-manual-page usr/share/man/man1/$p.1.gz"
     done
-    echo "hardening-no-fortify-functions usr/$nts_module"
 } | sort)
 [ "$overridden" = "$expected" ] || fail "overridden: '$overridden', expected: '$expected'"
 

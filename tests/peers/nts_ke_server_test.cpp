@@ -162,7 +162,7 @@ TEST_F(NtsKeServerTest, OnlyTheSubjectAltNameNamesTheHost) {
         // The name as given, the address as a lookup of it would have found it.
         const NtsKeServer named{.host = L"foo.nts.test",
                                 .extraTrustFile = certificates->CaFile(),
-                                .address = ::inet_addr(keHost.c_str())};
+                                .addresses = {sys::IPv4Address(::inet_addr(keHost.c_str()))}};
         NtsKeAgreement agreement;
         NtsKeys keys;
         std::string subject;

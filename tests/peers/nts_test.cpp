@@ -145,7 +145,7 @@ protected:
         std::string subject;
         ASSERT_TRUE(
             Done(PrepareNtsQuery({L"127.0.3.1", ntsKePort, CaFile()}, 5000, query, subject)));
-        query.address = ::inet_addr("127.0.3.9");
+        query.address = sys::IPv4Address(::inet_addr("127.0.3.9"));
         query.port = 123;
     }
 

@@ -152,7 +152,7 @@ TEST(ChronexSyncOptionsTest, ServerAndPort) {
         std::wstring host;
         std::uint16_t port;
     } cases[] = {
-        {L"time.example", ServerPort::None, L"", 0},
+        {L"time.example", ServerPort::None, L"time.example", 0},
         {L"time.example:4461", ServerPort::Given, L"time.example", 4461},
         {L"127.0.0.1:1", ServerPort::Given, L"127.0.0.1", 1},
         {L"h:65535", ServerPort::Given, L"h", 65535},
@@ -165,9 +165,25 @@ TEST(ChronexSyncOptionsTest, ServerAndPort) {
         {L"h:+1", ServerPort::NotANumber, L"", 0},
         {L"h:1a", ServerPort::NotANumber, L"", 0},
         {L"h: 1", ServerPort::NotANumber, L"", 0},
-        {L"h:1:2", ServerPort::NotANumber, L"", 0},
-        {L"::1", ServerPort::NotANumber, L"", 0},
         {L":4460", ServerPort::NoHost, L"", 0},
+        // IPv6: bare alone, in brackets where a port may follow.
+        {L"::1", ServerPort::None, L"::1", 0},
+        {L"2001:db8::1", ServerPort::None, L"2001:db8::1", 0},
+        {L"::ffff:127.0.0.1", ServerPort::None, L"::ffff:127.0.0.1", 0},
+        {L"[::1]", ServerPort::None, L"::1", 0},
+        {L"[::1]:123", ServerPort::Given, L"::1", 123},
+        {L"[2001:db8::1]:4460", ServerPort::Given, L"2001:db8::1", 4460},
+        {L"[::1]:0", ServerPort::NotANumber, L"", 0},
+        {L"[::1]:", ServerPort::NotANumber, L"", 0},
+        {L"[::1", ServerPort::NotAnAddress, L"", 0},
+        {L"[::1]x", ServerPort::NotAnAddress, L"", 0},
+        {L"[h]:123", ServerPort::NotAnAddress, L"", 0},
+        {L"[127.0.0.1]", ServerPort::NotAnAddress, L"", 0},
+        {L"1::2::3", ServerPort::NotAnAddress, L"", 0},
+        {L"h:1:2", ServerPort::NotAnAddress, L"", 0},
+        {L"::1:123", ServerPort::None, L"::1:123", 0}, // an address: its port needs brackets
+        {L"fe80::1%lo", ServerPort::ZoneIndex, L"", 0},
+        {L"[fe80::1%25lo]:4460", ServerPort::ZoneIndex, L"", 0},
     };
     for (const auto& c : cases) {
         std::wstring host;

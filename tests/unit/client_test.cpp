@@ -62,7 +62,7 @@ TEST_F(ClientTest, RecordFromRepliesOfEveryAcceptedLength) {
         EXPECT_EQ(clockStamp.AddSeconds(10), response.receiveTime);
         EXPECT_EQ(clockStamp.AddSeconds(10.5), response.transmitTime);
         EXPECT_EQ(clockStamp.AddSeconds(1), response.destinationTime);
-        EXPECT_EQ(htonl(0x7f000102), response.serverAddress); // 127.0.1.2
+        EXPECT_EQ("127.0.1.2", sys::AddressText(response.serverAddress));
         EXPECT_NEAR(9.75, response.localClockOffset, 1e-9);
         EXPECT_NEAR(0.5, response.roundTripDelay, 1e-9);
     }
@@ -184,7 +184,7 @@ TEST_F(ClientTest, SilentServerTimesOutAfterFiveSeconds) {
 sys::Error LimitedBroadcastError() {
     CSNTPSocket socket;
     const std::uint8_t byte[1] = {};
-    sys::Result sent = socket.ConnectTo(0xFFFFFFFF, sntpPort);
+    sys::Result sent = socket.ConnectTo({sys::IPv4Address(0xFFFFFFFF)}, sntpPort);
     if (sent)
         sent = sys::Send(socket.Handle(), byte);
     return sent.error();
@@ -236,7 +236,7 @@ TEST_F(ClientTest, NamesAreLookedUp) {
     ScriptedServer server("127.0.0.1", TenSecondsAhead);
     ASSERT_TRUE(Query(L"localhost"));
     EXPECT_EQ(1u, server.Requests().size());
-    EXPECT_EQ("127.0.0.1", DottedAddress(response.serverAddress));
+    EXPECT_EQ("127.0.0.1", sys::AddressText(response.serverAddress));
 }
 
 } // namespace

@@ -97,12 +97,17 @@ struct Outcome {
 
 // The check of a server whose time T is `time` (seconds since 1970), its certificate judged
 // `verdict` at T, against witnesses named w0, w1, ... in order.
+// An address of the scripts (0: unknown).
+sys::IpAddress At(std::uint32_t address) {
+    return address == 0 ? sys::IpAddress() : sys::IPv4Address(address);
+}
+
 Outcome Check(double time, sys::Error verdict, const std::vector<Witness>& witnesses,
               ServerAt serverAt = {}) {
     Outcome outcome;
     NtsQuery query;
-    query.address = serverAt.ntpAddress;
-    query.keAddress = serverAt.keAddress;
+    query.address = At(serverAt.ntpAddress);
+    query.keAddress = At(serverAt.keAddress);
     query.judgeAt = [&outcome, verdict](std::time_t at) {
         outcome.judgedAt.push_back(at);
         return verdict;
@@ -116,8 +121,8 @@ Outcome Check(double time, sys::Error verdict, const std::vector<Witness>& witne
         const Witness& script = witnesses[std::stoul(w.host.substr(1))];
         const sys::Error witnessVerdict = script.verdict;
         q.judgeAt = [witnessVerdict](std::time_t) { return witnessVerdict; };
-        q.address = script.ntpAddress;
-        q.keAddress = script.keAddress;
+        q.address = At(script.ntpAddress);
+        q.keAddress = At(script.keAddress);
         r = Told(time - 5 * day, 5 * day + script.apart);
         return script.answers ? sys::Result() : sys::Result(err::connectionRefused);
     };

@@ -139,9 +139,9 @@ TEST(NtsReplyCookiesTest, AnAuthenticReplyGivesTheCookiesItHidesAndNoOther) {
 // A query of a key exchange, its seal and open marked by tag, to tell whose keys a query holds.
 NtsQuery QueryOf(int tag, Bytes cookie) {
     NtsQuery query;
-    query.address = 0x0100007F;
+    query.address = sys::IPv4Address(0x0100007F);
     query.port = std::uint16_t(4000 + tag);
-    query.keAddress = 0x0200007F; // a key exchange that named another NTP server
+    query.keAddress = sys::IPv4Address(0x0200007F); // a key exchange that named another NTP server
     query.cookie.assign(cookie.begin(), cookie.end());
     query.seal = [tag](NtsBytes, NtsBytes, std::vector<std::uint8_t>& sealed) {
         sealed.assign(1, std::uint8_t(tag));
@@ -169,7 +169,8 @@ TEST(NtsCookieJarTest, EachCookieIsTakenOnceAndNewOnesGoWithTheirKeys) {
     ASSERT_TRUE(jar.Take(query));
     EXPECT_EQ(Bytes(16, 1), Bytes(query.cookie.begin(), query.cookie.end()));
     EXPECT_EQ(4001, query.port);
-    EXPECT_EQ(0x0200007Fu, query.keAddress); // a far-off clock's witnesses may not be there
+    EXPECT_EQ("127.0.0.2",
+              sys::AddressText(query.keAddress)); // a far-off clock's witnesses may not be there
     EXPECT_EQ(1, SealTag(query));
     EXPECT_EQ(2u, jar.Count());
 

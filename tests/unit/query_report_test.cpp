@@ -12,7 +12,7 @@ SNTPResponse Answer(CSNTPTimestamp transmit) {
     r.transmitTime = transmit;
     r.localClockOffset = -0.000412;
     r.roundTripDelay = 0.000081;
-    r.serverAddress = htonl(0x7f000204); // 127.0.2.4
+    r.serverAddress = sys::IPv4Address(htonl(0x7f000204)); // 127.0.2.4
     return r;
 }
 
@@ -25,7 +25,7 @@ TEST(QueryReportTest, JsonHoldsEveryFieldOnOneLine) {
               QueryJson(L"127.0.2.4", r, true));
     // A name, with the address it led to.
     SNTPResponse named = r;
-    named.serverAddress = htonl(0xc0a80a01);
+    named.serverAddress = sys::IPv4Address(htonl(0xc0a80a01));
     EXPECT_NE(std::string::npos,
               QueryJson(L"time.nist.gov", named, false).find("\"address\":\"192.168.10.1\","));
 }

@@ -4,6 +4,7 @@
 // partial distrust. OpenSSL still makes the TLS connection; only the verdict is Windows'.
 #include "tls/certificate_judge.h"
 
+#include "platform/system.h"
 #include "tls/pem_certificates.h"
 #include "windows_api.h"
 
@@ -175,7 +176,12 @@ DWORD SslPolicyError(PCCERT_CHAIN_CONTEXT chain, const ServerCertificate& certif
 
 // An address by the certificate's subjectAltName IP entries alone, as OpenSSL matches one: the
 // SSL policy would take it from a DNS entry or the subject's common name too.
-bool NamesAddress(PCCERT_CONTEXT server, const std::string& dotted) {
+bool NamesAddress(PCCERT_CONTEXT server, const std::string& text) {
+    sys::IpAddress address;
+    const std::wstring wide(text.begin(), text.end());
+    if (!sys::ReadIPv6(wide, address) && !sys::ReadDottedIPv4(wide, address))
+        return false;
+    const std::size_t length = address.family == sys::IpAddress::Family::v6 ? 16 : 4;
     const CERT_INFO& info = *server->pCertInfo;
     const PCERT_EXTENSION names =
         CertFindExtension(szOID_SUBJECT_ALT_NAME2, info.cExtension, info.rgExtension);
@@ -185,13 +191,12 @@ bool NamesAddress(PCCERT_CONTEXT server, const std::string& dotted) {
                                                  names->Value.pbData, names->Value.cbData,
                                                  CRYPT_DECODE_ALLOC_FLAG, nullptr, &decoded, &size))
         return false;
-    const unsigned long address = ::inet_addr(dotted.c_str());
     bool found = false;
     for (DWORD i = 0; i < decoded->cAltEntry && !found; ++i) {
         const CERT_ALT_NAME_ENTRY& entry = decoded->rgAltEntry[i];
         found = entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS &&
-                entry.IPAddress.cbData == sizeof address &&
-                std::memcmp(entry.IPAddress.pbData, &address, sizeof address) == 0;
+                entry.IPAddress.cbData == length &&
+                std::memcmp(entry.IPAddress.pbData, address.bytes.data(), length) == 0;
     }
     LocalFree(decoded);
     return found;

@@ -54,16 +54,17 @@ TEST(LinuxNetworkTest, WaitReadyWaitsForADatagram) {
 // Nothing is replaced by a look-alike: a name the locale cannot write, or an unpaired
 // surrogate, never reaches the resolver.
 TEST(LinuxNetworkTest, ANameTheLocaleCannotWriteIsRefused) {
-    std::uint32_t address = 0;
-    EXPECT_EQ(err::noUnicodeTranslation, sys::LookUpIPv4(L"h\u00f6st", address).error());
-    EXPECT_TRUE(sys::LookUpIPv4(L"127.0.0.9", address));
-    EXPECT_EQ(0x0900007Fu, address);
+    std::vector<sys::IpAddress> addresses;
+    EXPECT_EQ(err::noUnicodeTranslation, sys::LookUpHost(L"h\u00f6st", addresses).error());
+    EXPECT_TRUE(sys::LookUpHost(L"127.0.0.9", addresses));
+    EXPECT_EQ(std::vector<sys::IpAddress>{sys::IPv4Address(0x0900007Fu)}, addresses);
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
         GTEST_SKIP() << "no UTF-8 locale";
-    EXPECT_EQ(err::noUnicodeTranslation, sys::LookUpIPv4(L"a\xd800"
+    EXPECT_EQ(err::noUnicodeTranslation, sys::LookUpHost(L"a\xd800"
                                                          L"b",
-                                                         address)
+                                                         addresses)
                                              .error());
+    sys::IpAddress address;
     EXPECT_FALSE(sys::ReadDottedIPv4(L"h\u00f6st", address));
     std::setlocale(LC_CTYPE, "C");
 }

@@ -61,7 +61,7 @@ protected:
 
 TEST_F(NetworkTest, ADatagramGoesOutWholeAndALongerOneFillsTheBuffer) {
     UdpServerSocket server("127.0.1.51");
-    ASSERT_TRUE(sys::OpenUdp(Address("127.0.1.51"), 123, socket));
+    ASSERT_TRUE(sys::OpenUdp(sys::IPv4Address(Address("127.0.1.51")), 123, socket));
     const Datagram request(48, 0x1B);
     ASSERT_TRUE(sys::Send(socket, request));
     sockaddr_in client{};
@@ -92,7 +92,7 @@ TEST_F(NetworkTest, ADatagramGoesOutWholeAndALongerOneFillsTheBuffer) {
 
 TEST_F(NetworkTest, TheWaitForADatagramEndsAtTheDeadline) {
     UdpServerSocket silent("127.0.1.52");
-    ASSERT_TRUE(sys::OpenUdp(Address("127.0.1.52"), 123, socket));
+    ASSERT_TRUE(sys::OpenUdp(sys::IPv4Address(Address("127.0.1.52")), 123, socket));
     const auto start = steady_clock::now();
     EXPECT_FALSE(sys::WaitReady(socket, false, start + milliseconds(300)));
     const auto waited = steady_clock::now() - start;
@@ -111,7 +111,7 @@ TEST_F(NetworkTest, TheWaitForADatagramEndsAtTheDeadline) {
 TEST_F(NetworkTest, ADatagramThatMetAClosedPortIsAResetConnection) {
     if (RunningUnderWine())
         GTEST_SKIP() << "Wine does not report the closed port: the wait ends at its deadline";
-    ASSERT_TRUE(sys::OpenUdp(Address("127.0.1.53"), 123, socket));
+    ASSERT_TRUE(sys::OpenUdp(sys::IPv4Address(Address("127.0.1.53")), 123, socket));
     ASSERT_TRUE(sys::Send(socket, Datagram(48)));
     ASSERT_TRUE(sys::WaitReady(socket, false, In(milliseconds(5000))));
     Datagram buffer(68);
@@ -123,7 +123,8 @@ TEST_F(NetworkTest, ADatagramThatMetAClosedPortIsAResetConnection) {
 
 TEST_F(NetworkTest, ATcpConnectionIsMadeWithoutBlockingOrRefused) {
     TcpListener listener("127.0.1.54", 4460);
-    ASSERT_TRUE(sys::ConnectTcp(Address("127.0.1.54"), 4460, In(milliseconds(5000)), socket));
+    ASSERT_TRUE(sys::ConnectTcp(sys::IPv4Address(Address("127.0.1.54")), 4460,
+                                In(milliseconds(5000)), socket));
     EXPECT_TRUE(sys::WaitReady(socket, true, In(milliseconds(5000))));
     // Non-blocking: with nothing to read, a read says so at once.
     char byte = 0;
@@ -136,9 +137,9 @@ TEST_F(NetworkTest, ATcpConnectionIsMadeWithoutBlockingOrRefused) {
     EXPECT_TRUE(noDelay);
 
     sys::Socket refused = sys::noSocket;
-    EXPECT_EQ(
-        err::connectionRefused,
-        sys::ConnectTcp(Address("127.0.1.55"), 4460, In(milliseconds(5000)), refused).error());
+    EXPECT_EQ(err::connectionRefused, sys::ConnectTcp(sys::IPv4Address(Address("127.0.1.55")), 4460,
+                                                      In(milliseconds(5000)), refused)
+                                          .error());
     EXPECT_EQ(sys::noSocket, refused);
 }
 
@@ -154,22 +155,22 @@ TEST_F(NetworkTest, ReadingDottedAddresses) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
-        std::uint32_t address = 0;
+        sys::IpAddress address;
         EXPECT_EQ(c.address != nullptr, sys::ReadDottedIPv4(c.text, address));
         if (c.address != nullptr) {
-            EXPECT_EQ(Address(c.address), address);
+            EXPECT_EQ(sys::IPv4Address(Address(c.address)), address);
         }
     }
-    std::uint32_t address = 0;
+    sys::IpAddress address;
     EXPECT_FALSE(sys::ReadDottedIPv4(std::wstring(L"127.0.0.1\0.5", 12), address));
 }
 
 TEST_F(NetworkTest, LookingUpAnAddressOrAnUntranslatableName) {
-    std::uint32_t address = 0;
-    EXPECT_TRUE(sys::LookUpIPv4(L"127.0.1.57", address));
-    EXPECT_EQ(Address("127.0.1.57"), address);
+    std::vector<sys::IpAddress> addresses;
+    EXPECT_TRUE(sys::LookUpHost(L"127.0.1.57", addresses));
+    EXPECT_EQ(std::vector<sys::IpAddress>{sys::IPv4Address(Address("127.0.1.57"))}, addresses);
     // An unpaired surrogate has no form in any code page, UTF-8 included.
-    EXPECT_EQ(err::noUnicodeTranslation, sys::LookUpIPv4(L"time\xD800.example", address).error());
+    EXPECT_EQ(err::noUnicodeTranslation, sys::LookUpHost(L"time\xD800.example", addresses).error());
 }
 
 } // namespace

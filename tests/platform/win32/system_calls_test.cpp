@@ -87,9 +87,10 @@ TEST(SystemCallsTest, RandomBitsDiffer) {
 TEST(SystemCallsTest, TheNetworkStartsAtVersion2_2) {
     // Before the start Winsock makes no socket, after it does.
     sys::Socket socket = sys::noSocket;
-    EXPECT_EQ(err::notInitialised, sys::OpenUdp(htonl(INADDR_LOOPBACK), 123, socket).error());
+    EXPECT_EQ(err::notInitialised,
+              sys::OpenUdp(sys::IPv4Address(htonl(INADDR_LOOPBACK)), 123, socket).error());
     ASSERT_EQ(sys::NetworkStart::started, sys::StartNetwork());
-    EXPECT_TRUE(sys::OpenUdp(htonl(INADDR_LOOPBACK), 123, socket));
+    EXPECT_TRUE(sys::OpenUdp(sys::IPv4Address(htonl(INADDR_LOOPBACK)), 123, socket));
     EXPECT_NE(sys::noSocket, socket);
     sys::CloseSocket(socket);
     ::WSACleanup();
