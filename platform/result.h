@@ -47,7 +47,7 @@ enum : sys::Error {
     notInitialised = 10093, // the socket library was not started
     hostNotFound = 11001,
     tryAgain = 11002,
-    noData = 11004, // the host has no IPv4 address
+    noData = 11004, // the host has no IPv4 or IPv6 address
     // Certificates' HRESULTs, negative where printed as signed numbers
     certExpired = 0x800B0101,
     certUntrustedRoot = 0x800B0109,

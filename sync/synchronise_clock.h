@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-// server: a host name or dotted IPv4 address, already trimmed and not empty.
+// server: a host name, or an IPv4 or IPv6 address, already trimmed and not empty.
 std::wstring SynchroniseClock(const std::wstring& server);
 // The same with the query given: one that fills the record, or fails with the reason (an NTS
 // query, for one).

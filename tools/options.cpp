@@ -11,6 +11,8 @@ const char* const usageText =
     "Usage: chronex-sync [OPTION...] [SERVER]\n"
     "  or:  chronex-sync --query SERVER [--json] [OPTION...]\n"
     "Sets the system clock from the SNTP server SERVER (default time.nist.gov).\n"
+    "SERVER is a host name, IPv4 or IPv6 address; a port after an IPv6 address\n"
+    "needs brackets: [2001:db8::1]:4460.\n"
     "\n"
     "  -q, --query=SERVER      ask SERVER for the time and print the offset; the clock\n"
     "                          is left alone\n"

@@ -15,7 +15,7 @@ const char* Meaning(sys::Error error) {
     case err::connectionReset: return "no SNTP server on that host";
     case err::hostNotFound: return "host not found";
     case err::tryAgain: return "name lookup failed for now, try again";
-    case err::noData: return "the host has no IPv4 address";
+    case err::noData: return "the host has no IPv4 or IPv6 address";
     case err::networkUnreachable: return "network unreachable";
     case err::hostUnreachable: return "host unreachable";
     case replyRefusedError: return "the reply was not a valid answer";
