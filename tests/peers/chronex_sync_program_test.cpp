@@ -61,6 +61,16 @@ TEST(ChronexSyncProgramTest, CommandLineErrorsAreOneLineAndStatus2) {
         {{"--nts", "127.0.2.20:99999"},
          "server '127.0.2.20:99999': the port is not a number from 1 to 65535"},
         {{"--nts", "--query", ":4460"}, "server ':4460': no host before the port"},
+        // An IPv6 address is whole, without a zone index, and takes a port in brackets alone.
+        {{"--query", "[::1]:123"}, "server '[::1]:123': a port goes with '--nts' only"},
+        {{"--nts", "--query", "[::1]:0"},
+         "server '[::1]:0': the port is not a number from 1 to 65535"},
+        {{"--nts", "--query", "[::1"}, "server '[::1': not an IPv6 address"},
+        {{"--query", "1::2::3"}, "server '1::2::3': not an IPv6 address"},
+        {{"--query", "fe80::1%lo"},
+         "server 'fe80::1%lo': an IPv6 address with a zone index is not taken"},
+        {{"--nts", "::1", "--witness", "[fe80::1%lo]:4460"},
+         "witness '[fe80::1%lo]:4460': an IPv6 address with a zone index is not taken"},
         // So are the witnesses'.
         {{"--witness", "127.0.2.21", "127.0.2.20"}, "option '--witness' goes with '--nts' only"},
         {{"--nts", "127.0.2.20", "--witness"}, "option '--witness' needs a server name"},
