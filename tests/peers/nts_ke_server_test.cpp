@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -256,3 +258,31 @@ TEST_F(NtsKeServerTest, AServerThatClosesAfterItsFlightFailsTheKeyExchangeOfEach
 }
 
 } // namespace
+
+// A key exchange over IPv4 may name an NTP server of IPv6: its record's address (RFC 4291's
+// text, no brackets), or a name whose only address is IPv6. The authenticated exchange goes
+// there, and --json says where.
+TEST_F(NtsKeServerTest, TheServerRecordMayNameAnIPv6Server) {
+    const TestNameServer names("127.0.4.53", {{"six.nts.test", {"::1"}}});
+    ASSERT_TRUE(names.Listening());
+    for (const char* named : {"::1", "0:0::1", "six.nts.test"}) {
+        SCOPED_TRACE(named);
+        ScriptedKeServer ke(keHost, certificates->Server(),
+                            {Join({protocol, aead, cookie, Record(6, Text(named)), end})});
+        ASSERT_TRUE(ke.Listening());
+        std::optional<ScriptedServer> ntp;
+        try {
+            ntp.emplace("::1", [&ke](const Datagram& request) {
+                return std::optional<Datagram>(NtsServerReply(request, ke.Keys()));
+            });
+        } catch (const std::runtime_error& e) {
+            GTEST_SKIP() << "no IPv6 loopback to serve on: " << e.what();
+        }
+        const ProcessResult r = names.Run({CHRONEX_SYNC_PROGRAM, "--nts", "--query", keHost,
+                                           "--json", "--ca-file", certificates->CaFile()});
+        EXPECT_EQ(0, r.exitStatus) << r.err;
+        EXPECT_NE(std::string::npos, r.out.find("\"address\":\"::1\",")) << r.out;
+        EXPECT_NE(std::string::npos, r.out.find("\"authenticated\":true")) << r.out;
+        EXPECT_EQ(1u, ntp->Requests().size());
+    }
+}

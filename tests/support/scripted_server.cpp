@@ -68,7 +68,7 @@ bool ScriptedServer::WaitForRelease(std::size_t index) {
 
 void ScriptedServer::Serve() {
     while (!m_stop) {
-        sockaddr_in peer{};
+        sockaddr_storage peer{};
         std::optional<Datagram> request = m_socket.Receive(20, peer);
         if (!request)
             continue;

@@ -1,5 +1,5 @@
-// The scripted server's socket: UDP, bound to port 123 of one address, on each system's own
-// socket calls.
+// The scripted server's socket: UDP, bound to port 123 of one address (IPv4, or IPv6 where it
+// has a colon), on each system's own socket calls.
 #pragma once
 
 #include "sockets.h"
@@ -20,9 +20,10 @@ public:
     UdpServerSocket& operator=(const UdpServerSocket&) = delete;
 
     // The next datagram and its sender, or nothing when none comes within the wait.
-    std::optional<Datagram> Receive(int waitMs, sockaddr_in& sender);
-    void Send(const Datagram& datagram, const sockaddr_in& to);
+    std::optional<Datagram> Receive(int waitMs, sockaddr_storage& sender);
+    void Send(const Datagram& datagram, const sockaddr_storage& to);
 
 private:
     std::intptr_t m_handle;
+    int m_addressLength = 0; // of the family's own sockaddr
 };

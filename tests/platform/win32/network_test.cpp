@@ -64,7 +64,7 @@ TEST_F(NetworkTest, ADatagramGoesOutWholeAndALongerOneFillsTheBuffer) {
     ASSERT_TRUE(sys::OpenUdp(sys::IPv4Address(Address("127.0.1.51")), 123, socket));
     const Datagram request(48, 0x1B);
     ASSERT_TRUE(sys::Send(socket, request));
-    sockaddr_in client{};
+    sockaddr_storage client{};
     EXPECT_EQ(request, server.Receive(5000, client));
 
     Datagram reply(100);
@@ -100,7 +100,7 @@ TEST_F(NetworkTest, TheWaitForADatagramEndsAtTheDeadline) {
     EXPECT_LT(waited, milliseconds(3000));
 
     // Once the deadline has passed a datagram already there still counts.
-    sockaddr_in client{};
+    sockaddr_storage client{};
     ASSERT_TRUE(sys::Send(socket, Datagram(48)));
     ASSERT_TRUE(silent.Receive(5000, client));
     silent.Send(Datagram(48), client);

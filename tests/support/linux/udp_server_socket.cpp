@@ -6,16 +6,27 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-UdpServerSocket::UdpServerSocket(const std::string& address)
-    : m_handle(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+UdpServerSocket::UdpServerSocket(const std::string& address) {
+    const bool v6 = address.find(':') != std::string::npos;
+    m_handle = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int s = int(m_handle);
     int on = 1;
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(123);
-    ::inet_pton(AF_INET, address.c_str(), &where.sin_addr);
-    if (::bind(s, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0) {
+    sockaddr_storage where{};
+    if (v6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&where);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(123);
+        ::inet_pton(AF_INET6, address.c_str(), &in6->sin6_addr);
+        m_addressLength = sizeof(sockaddr_in6);
+    } else {
+        auto* in = reinterpret_cast<sockaddr_in*>(&where);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(123);
+        ::inet_pton(AF_INET, address.c_str(), &in->sin_addr);
+        m_addressLength = sizeof(sockaddr_in);
+    }
+    if (::bind(s, reinterpret_cast<sockaddr*>(&where), socklen_t(m_addressLength)) != 0) {
         ::close(s);
         throw std::runtime_error("cannot bind " + address + ":123 (tests need root)");
     }
@@ -25,7 +36,7 @@ UdpServerSocket::~UdpServerSocket() {
     ::close(int(m_handle));
 }
 
-std::optional<Datagram> UdpServerSocket::Receive(int waitMs, sockaddr_in& sender) {
+std::optional<Datagram> UdpServerSocket::Receive(int waitMs, sockaddr_storage& sender) {
     pollfd p{int(m_handle), POLLIN, 0};
     if (::poll(&p, 1, waitMs) <= 0)
         return std::nullopt;
@@ -39,7 +50,7 @@ std::optional<Datagram> UdpServerSocket::Receive(int waitMs, sockaddr_in& sender
     return datagram;
 }
 
-void UdpServerSocket::Send(const Datagram& datagram, const sockaddr_in& to) {
+void UdpServerSocket::Send(const Datagram& datagram, const sockaddr_storage& to) {
     ::sendto(int(m_handle), datagram.data(), datagram.size(), 0,
-             reinterpret_cast<const sockaddr*>(&to), sizeof to);
+             reinterpret_cast<const sockaddr*>(&to), socklen_t(m_addressLength));
 }
