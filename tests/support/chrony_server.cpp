@@ -17,17 +17,37 @@
 
 namespace {
 
+// The address, of either family (IPv6 where the text is one, as "::1"), and the port as a
+// socket address; its length.
+socklen_t SocketAddress(const std::string& address, unsigned short port, sockaddr_storage& where) {
+    where = {};
+    auto* six = reinterpret_cast<sockaddr_in6*>(&where);
+    if (::inet_pton(AF_INET6, address.c_str(), &six->sin6_addr) == 1) {
+        six->sin6_family = AF_INET6;
+        six->sin6_port = htons(port);
+        return sizeof(sockaddr_in6);
+    }
+    auto* four = reinterpret_cast<sockaddr_in*>(&where);
+    four->sin_family = AF_INET;
+    four->sin_port = htons(port);
+    ::inet_pton(AF_INET, address.c_str(), &four->sin_addr);
+    return sizeof(sockaddr_in);
+}
+
+bool IsIPv6(const std::string& address) {
+    in6_addr unused{};
+    return ::inet_pton(AF_INET6, address.c_str(), &unused) == 1;
+}
+
 // Sends one client request and waits briefly for any answer.
 bool Answers(const std::string& address) {
-    int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(123);
-    ::inet_pton(AF_INET, address.c_str(), &where.sin_addr);
+    sockaddr_storage where{};
+    const socklen_t length = SocketAddress(address, 123, where);
+    int s = ::socket(where.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     unsigned char request[48] = {0x1B};
     request[47] = 1;
     bool answered = false;
-    if (::connect(s, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
+    if (::connect(s, reinterpret_cast<sockaddr*>(&where), length) == 0 &&
         ::send(s, request, sizeof request, 0) == sizeof request) {
         pollfd p{s, POLLIN, 0};
         unsigned char reply[68];
@@ -39,12 +59,10 @@ bool Answers(const std::string& address) {
 
 // Whether something takes TCP connections on the port.
 bool Listens(const std::string& address, unsigned short port) {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(port);
-    ::inet_pton(AF_INET, address.c_str(), &where.sin_addr);
-    const bool connected = ::connect(s, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
+    sockaddr_storage where{};
+    const socklen_t length = SocketAddress(address, port, where);
+    int s = ::socket(where.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool connected = ::connect(s, reinterpret_cast<sockaddr*>(&where), length) == 0;
     ::close(s);
     return connected;
 }
@@ -60,8 +78,10 @@ ChronyServer::ChronyServer(const std::string& address, const std::string& shift,
     const std::string commands = m_directory + "/commands";
     ::mkdir(commands.c_str(), 0700);
     ::chmod(commands.c_str(), 0700);
+    const bool six = IsIPv6(address);
+    const char* allow = six ? "::1" : "127.0.0.0/8";
     std::ofstream(conf) << "local stratum 8\n"
-                        << "allow 127.0.0.0/8\n"
+                        << "allow " << allow << "\n"
                         << "bindaddress " << address << "\n"
                         << "cmdport 0\n"
                         << "bindcmdaddress " << commands << "/chronyd.sock\n"
@@ -87,8 +107,10 @@ ChronyServer::ChronyServer(const std::string& address, const std::string& shift,
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    // IPv4 alone: no socket on an IPv6 wildcard address, which would reach beyond loopback.
-    const char* argv[] = {"chronyd", "-4", "-d", "-x", "-u", "root", "-f", conf.c_str(), nullptr};
+    // The address's family alone (IPv4 with -4, IPv6 with -6): no socket on the other's
+    // wildcard address, which would reach beyond loopback.
+    const char* family = six ? "-6" : "-4";
+    const char* argv[] = {"chronyd", family, "-d", "-x", "-u", "root", "-f", conf.c_str(), nullptr};
     const int logFile = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 
     m_pid = ::fork();

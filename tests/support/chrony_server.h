@@ -1,8 +1,10 @@
 // Debian's chronyd, unpacked into the build tree, serving NTP on one loopback address,
-// port 123. It never controls the clock (-x). With a shift it runs under libfaketime, so its
-// clock, and every time it serves, is ahead of the machine's by that many seconds. Given a
-// certificate and its key, it also serves NTS key exchanges on TCP port 4460 of that address.
-// It takes commands on a socket in its folder that only root can reach.
+// port 123: an IPv4 one (127.x.y.z) or IPv6's ::1, the family read from the address's text.
+// It never controls the clock (-x). With a shift it runs under libfaketime, so its clock, and
+// every time it serves, is ahead of the machine's by that many seconds. Given a certificate
+// and its key, it also serves NTS key exchanges on TCP port 4460 of that address. It takes
+// commands on a socket in its folder (chrony-ADDRESS in the tests' build folder; chronyd takes
+// the colons of chrony-::1) that only root can reach.
 #pragma once
 
 #include <string>
