@@ -6,6 +6,9 @@ include(GNUInstallDirs)
 
 set(CHRONEX_DESKTOP_FILE ${CMAKE_BINARY_DIR}/generated/${CHRONEX_APP_ID}.desktop)
 set(CHRONEX_METAINFO_FILE ${CMAKE_BINARY_DIR}/generated/${CHRONEX_APP_ID}.metainfo.xml)
+# Software centres fetch the screenshot from where the project publishes it (docs/chronex-dialog.png).
+set(CHRONEX_SCREENSHOT_URL "https://chronex.example.org/screenshots/chronex-dialog.png" CACHE STRING
+    "Where the AppStream metainfo says the dialog's screenshot is published")
 configure_file(${PROJECT_SOURCE_DIR}/res/${CHRONEX_APP_ID}.desktop.in ${CHRONEX_DESKTOP_FILE} @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/res/${CHRONEX_APP_ID}.metainfo.xml.in ${CHRONEX_METAINFO_FILE}
     @ONLY)

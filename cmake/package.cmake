@@ -9,8 +9,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "set the computer's clock from an internet
 # Plain paragraphs: CPack puts the summary first and indents them as a control file wants.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
 Chronex is a small dialog that synchronises the system clock with an SNTP
-server: pick a NIST time server or type a host, and synchronise once or
-every hour. chronex-sync does the same from the command line.
+server: pick a NIST time server or type a host name, IPv4 or IPv6 address,
+and synchronise once or every hour; a two-line status says what happened.
+With "Authenticate with NTS" the time is authenticated (Network Time
+Security, RFC 8915) against the system's trusted certificates.
+chronex-sync does the same from the command line.
 
 Every user may run both and query a server. To set the clock the dialog
 asks for an administrator's password through polkit, as the desktop's own
@@ -23,10 +26,12 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # A package for users: no debug information.
 set(CPACK_STRIP_FILES ON)
 # Library dependencies found by dpkg-shlibdeps; pkexec, through which the dialog asks for the
-# right, adduser for the postinst's service user, and libpsl5, which a far-off clock's check
-# loads when it first needs it (dpkg-shlibdeps sees only what is linked).
+# right, adduser for the postinst's service user, libpsl5, which a far-off clock's check loads
+# when it first needs it (dpkg-shlibdeps sees only what is linked), and ca-certificates, the
+# trust store that authenticated time needs (without it /etc/ssl/certs is empty and every key
+# exchange's certificate is untrusted).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, pkexec, libpsl5")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, pkexec, libpsl5, ca-certificates")
 
 # lintian's overrides, for the package alone (component "debian", left out of a plain
 # install).

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Debian package: name, version, dependencies (adduser, pkexec, libpsl5 and, from dpkg-shlibdeps, Qt
+# The Debian package: name, version, dependencies (adduser, pkexec, libpsl5, ca-certificates and, from dpkg-shlibdeps, Qt
 # Widgets and, for the TLS module, OpenSSL), a description that tells how the right is asked
 # for, the whole layout with the programs and the keeper at mode 0755 and the links, every file
 # dated by the last commit, programs without the compiler's notes (.comment), and an executable
@@ -22,7 +22,7 @@ deb=$(build_deb "$build" "$tmp/out")
 [ "$(dpkg-deb -f "$deb" Package)" = chronex ] || fail "Package is $(dpkg-deb -f "$deb" Package)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for dep in adduser pkexec libpsl5 libqt6widgets6 libssl3; do
+for dep in adduser pkexec libpsl5 ca-certificates libqt6widgets6 libssl3; do
     grep -qE "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 

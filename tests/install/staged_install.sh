@@ -45,6 +45,10 @@ report=$(appstreamcli validate-tree --no-net "$stage" 2>&1) ||
     fail "appstreamcli validate-tree: $report"
 grep -q "<id>$id</id>" "$metainfo" || fail "metainfo lacks <id>$id</id>"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo lacks release $version"
+# What software centres show: authenticated time, the status as it is, and a screenshot.
+for said in "Authenticate with NTS" "two-line status" '<screenshot type="default">'; do
+    grep -qF "$said" "$metainfo" || fail "metainfo does not say '$said'"
+done
 
 for s in $icon_sizes; do
     png=$prefix/share/icons/hicolor/${s}x${s}/apps/$id.png
