@@ -6,6 +6,7 @@
 #include "sntp/client.h"
 #include "sync/dialog_exchange.h"
 #include "sync/exchange_apart.h"
+#include "sync/nts_cookie_jar.h"
 #include "sync/server_name.h"
 #include "sync/status_text.h"
 #include "sync/synchronise_clock.h"
@@ -156,10 +157,10 @@ std::vector<NtsKeServer> Witnesses(const std::wstring& server, const Options& op
 
 // The exchanges the options ask for, one after another with one server, each within the
 // time limit from its start, name lookups included: plain, or authenticated by NTS, each with a
-// cookie of the last key exchange and a new key exchange once its cookies are used. The name is
-// looked up until it gives an address (plain: until one answers), which is kept from then on,
-// so that every sample is of one server even where the name leads to several: a server behind
-// the same name may not read another's cookies.
+// cookie of the last key exchange or one that an authenticated reply brought, and a new key
+// exchange only once none is left. The name is looked up until it gives an address (plain:
+// until one answers), which is kept from then on, so that every sample is of one server even
+// where the name leads to several: a server behind the same name may not read another's cookies.
 class Exchanges {
 public:
     Exchanges(const std::wstring& server, const Options& options)
@@ -200,13 +201,18 @@ private:
 
     sys::Result AskNts(Deadline deadline, SNTPResponse& response) {
         m_sent.emplace_back(); // one for each request, so that a sample's index finds its own
-        if (m_queries.empty()) {
+        if (m_cookies.Count() == 0) {
             if (const sys::Result exchanged = KeyExchange(deadline); !exchanged)
                 return exchanged;
         }
-        m_sent.back() = std::move(m_queries.front());
-        m_queries.erase(m_queries.begin());
-        return Client(deadline).QueryServerNts(m_sent.back(), response);
+        if (!m_cookies.Take(m_sent.back()))
+            return err::invalidData; // a key exchange that gave no cookie
+        NtsCookies fresh;
+        const sys::Result answered =
+            Client(deadline).QueryServerNts(m_sent.back(), response, &fresh);
+        if (answered)
+            m_cookies.Add(m_sent.back(), std::move(fresh));
+        return answered;
     }
 
     sys::Result KeyExchange(Deadline deadline) {
@@ -220,7 +226,13 @@ private:
         m_awaited = session.awaited;
         if (!prepared)
             return prepared;
-        m_queries = std::move(session.queries);
+        // Its cookies share its keys and addresses, as a reply's new ones share those of the
+        // query it answered.
+        NtsCookies cookies;
+        for (NtsQuery& query : session.queries)
+            cookies.push_back(std::move(query.cookie));
+        if (!session.queries.empty())
+            m_cookies.Add(session.queries.front(), std::move(cookies));
         m_subject = std::move(session.subject);
         return {};
     }
@@ -234,10 +246,10 @@ private:
 
     std::wstring m_host;
     const Options& m_options;
-    sys::IpAddress m_answered;       // plain: the address that answered first
-    sys::IpAddress m_keAddress;      // NTS: where the key exchanges go
-    std::vector<NtsQuery> m_queries; // cookies not yet sent
-    std::vector<NtsQuery> m_sent;    // each request's, in the order asked
+    sys::IpAddress m_answered;    // plain: the address that answered first
+    sys::IpAddress m_keAddress;   // NTS: where the key exchanges go
+    NtsCookieJar m_cookies;       // NTS: the cookies not yet sent
+    std::vector<NtsQuery> m_sent; // each request's, in the order asked
     std::string m_subject;
     Awaited m_awaited = Awaited::Nothing;
 };

@@ -1,8 +1,10 @@
 // chronex-sync --samples against chronyd and a server of the test's own that loses requests:
-// every sample listed, the answer with the lowest delay used, the lost ones counted out.
+// every sample listed, the answer with the lowest delay used, the lost ones counted out; with
+// NTS, the cookies of the replies taken, so that one key exchange serves them all.
 #include "child_process.h"
 #include "chrony_server.h"
 #include "scripted_server.h"
+#include "test_certificates.h"
 
 #include <atomic>
 #include <chrono>
@@ -84,6 +86,44 @@ TEST(ChronexSyncSamplesTest, TheAnswerWithTheLowestDelayIsUsed) {
     EXPECT_EQ("Failed to set the local time, please try to run the program with Administrator "
               "privileges.\n",
               set.out);
+}
+
+// chronyd's key exchange gives 8 cookies and each authenticated reply a new one: 16 samples, of
+// a query and of a synchronisation, take one key exchange each.
+TEST(ChronexSyncSamplesTest, AuthenticatedSamplesTakeTheCookiesOfTheReplies) {
+    const TestCertificates certificates({"127.0.2.17"});
+    ASSERT_EQ("", certificates.Error());
+    ChronyServer chrony("127.0.2.17", "", certificates.Server());
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+    const ChronyServer::Counts before = chrony.ServerCounts();
+    ASSERT_GE(before.keyExchanges, 0) << "chronyc cannot tell";
+    const std::vector<std::string> nts = {"--nts", "--ca-file", certificates.CaFile(),
+                                          "--samples=16", "--interval=0"};
+
+    std::vector<std::string> args = {"--query", "127.0.2.17", "--json"};
+    args.insert(args.end(), nts.begin(), nts.end());
+    const ProcessResult r = ChronexSync(args);
+    ASSERT_EQ(0, r.exitStatus) << r.err;
+    const std::vector<Measured> samples = Samples(r.out);
+    ASSERT_EQ(16u, samples.size()) << r.out;
+    for (const Measured& s : samples)
+        EXPECT_EQ("127.0.2.17", s.address) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find(",\"authenticated\":true,")) << r.out;
+    const ChronyServer::Counts queried = chrony.ServerCounts();
+    EXPECT_EQ(1, queried.keyExchanges - before.keyExchanges);
+    EXPECT_EQ(16, queried.authenticated - before.authenticated);
+
+    // The synchronisation then lacks only the right to set the clock.
+    args = {"127.0.2.17"};
+    args.insert(args.end(), nts.begin(), nts.end());
+    const ProcessResult set = ChronexSync(args);
+    EXPECT_EQ(1, set.exitStatus);
+    EXPECT_EQ("Failed to set the local time, please try to run the program with Administrator "
+              "privileges.\n",
+              set.out);
+    const ChronyServer::Counts synchronised = chrony.ServerCounts();
+    EXPECT_EQ(1, synchronised.keyExchanges - queried.keyExchanges);
+    EXPECT_EQ(16, synchronised.authenticated - queried.authenticated);
 }
 
 TEST(ChronexSyncSamplesTest, LostRequestsAreCountedOut) {
