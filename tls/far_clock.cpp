@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <span>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -84,6 +87,42 @@ std::vector<NtsKeServer> Distinct(const NtsKeServer& server, std::vector<NtsKeSe
     return witnesses;
 }
 
+// A witness's answer as its ask left it.
+struct WitnessAnswer {
+    sys::Result result;
+    NtsQuery query;
+    SNTPResponse response{};
+};
+
+// Asks the witnesses at once, each on a thread of its own (on this one where no thread is to be
+// had), and waits for every answer: a far-off clock's check takes as long as its slowest witness,
+// not as all of them together.
+std::vector<WitnessAnswer> AskAtOnce(std::span<const NtsKeServer> witnesses, const AskNts& ask) {
+    std::vector<WitnessAnswer> answers(witnesses.size());
+    std::vector<std::thread> asking;
+    for (std::size_t i = 0; i < witnesses.size(); ++i) {
+        const auto askOne = [&witnesses, &ask, &answers, i] {
+            answers[i].result = ask(witnesses[i], answers[i].query, answers[i].response);
+        };
+        try {
+            asking.emplace_back(askOne);
+        } catch (const std::system_error&) {
+            askOne();
+        }
+    }
+    for (std::thread& thread : asking)
+        thread.join();
+    return answers;
+}
+
+// Whether a witness's answer counts: it answered, at addresses not taken, with a time that
+// stands on its own and agrees with the server's.
+bool Counts(const WitnessAnswer& told, const SNTPResponse& response,
+            const std::vector<sys::IpAddress>& taken) {
+    return told.result && AddressesFree(taken, told.query.keAddress, told.query.address) &&
+           ValidAtItsTime(told.query, told.response) && TimesAgree(response, told.response);
+}
+
 } // namespace
 
 std::time_t ServerTime(const SNTPResponse& response) {
@@ -127,18 +166,21 @@ sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
     // The addresses asked, the server's and those of each witness that counted: a witness
     // behind another's address is that one again, whatever its name.
     std::vector<sys::IpAddress> taken = {query.keAddress, query.address};
-    for (const NtsKeServer& witness : witnesses) {
-        NtsQuery witnessQuery;
-        SNTPResponse told{};
-        if (!ask(witness, witnessQuery, told) ||
-            !AddressesFree(taken, witnessQuery.keAddress, witnessQuery.address) ||
-            !ValidAtItsTime(witnessQuery, told) || !TimesAgree(response, told))
-            continue;
-        taken.insert(taken.end(), {witnessQuery.keAddress, witnessQuery.address});
-        if (++agreed == witnessesNeeded)
-            return {};
+    // As many asked at once as are still needed, and their answers judged in the list's order,
+    // so that the same witnesses are asked and the same count as one by one.
+    const std::span<const NtsKeServer> all(witnesses);
+    for (std::size_t next = 0; agreed < witnessesNeeded && next < all.size();) {
+        const std::size_t batch =
+            std::min(std::size_t(witnessesNeeded - agreed), all.size() - next);
+        for (const WitnessAnswer& told : AskAtOnce(all.subspan(next, batch), ask)) {
+            if (!Counts(told, response, taken))
+                continue;
+            taken.insert(taken.end(), {told.query.keAddress, told.query.address});
+            ++agreed;
+        }
+        next += batch;
     }
-    return err::certExpired;
+    return agreed == witnessesNeeded ? sys::Result() : sys::Result(err::certExpired);
 }
 
 sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,

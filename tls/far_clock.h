@@ -35,20 +35,26 @@ bool ValidAtItsTime(const NtsQuery& query, const SNTPResponse& response);
 
 // Asks one server for authenticated time with the certificate's dates left open: done with the
 // query sent (which carries the judgement of the certificate, the NTP server's address and where
-// the key exchange went) and the response, or the reason it failed.
+// the key exchange went) and the response, or the reason it failed. Called from several threads
+// at once, one a witness, each with a query and response of its own.
 using AskNts =
     std::function<sys::Result(const NtsKeServer& server, NtsQuery& query, SNTPResponse& response)>;
-// The key exchange and one query of the client.
+// The key exchange and one query of the client; each call with a connection, a socket and keys
+// of its own, and the client only read, so that witnesses can be asked at once.
 sys::Result AskNtsDatesOpen(const NtsKeServer& server, const CSNTPClient& client, NtsQuery& query,
                             SNTPResponse& response);
 
 // The check of a time whose certificate failed at this clock's time on its dates alone: done
 // when it stands, with the number of witnesses that agreed; else err::certExpired.
-// The witnesses are asked in order until two agree, and only if the time stands on its own. A
-// witness that fails, whose certificate is not valid at its own time, whose time is before the
-// release or that tells another time does not count; none is ever used on its own. Nor does one
-// whose key exchange or NTP server is at an address asked before: the server's (its NTP server,
-// query.address, and its key exchange, query.keAddress, where known) or a witness's that counted.
+// The witnesses are asked only if the time stands on its own, and then as many at once as are
+// still needed (two, then as many as did not count), each on a thread of its own, in the list's
+// order until two agree; every ask has ended when it returns. A witness that fails, whose
+// certificate is not valid at its own time, whose time is before the release or that tells
+// another time does not count; none is ever used on its own. Nor does one whose key exchange or
+// NTP server is at an address asked before: the server's (its NTP server, query.address, and its
+// key exchange, query.keAddress, where known) or a witness's that counted before it in the list.
+// Which count is decided in the list's order once all those asked at once have answered, so
+// that the same are asked and the same count as one after another.
 sys::Result TimeWitnessed(const NtsQuery& query, const SNTPResponse& response,
                           const std::vector<NtsKeServer>& witnesses, const AskNts& ask,
                           int& agreed);

@@ -1,14 +1,19 @@
 // The rule by which a far-off clock takes authenticated time, on exchanges made up here: the
-// server's time as the clock would be set, when two times agree, which witnesses are asked, in
-// what order, and what counts: of the list, one server of each operator; of those asked, only
+// server's time as the clock would be set, when two times agree, which witnesses are asked, how
+// many at once, and what counts: of the list, one server of each operator; of those asked, only
 // those at addresses of their own.
 #include "res/public_nts_servers.h"
 #include "tls/far_clock.h"
 #include "version.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -95,16 +100,18 @@ struct Outcome {
     std::vector<std::time_t> judgedAt; // the server's own judgement's time
 };
 
-// The check of a server whose time T is `time` (seconds since 1970), its certificate judged
-// `verdict` at T, against witnesses named w0, w1, ... in order.
 // An address of the scripts (0: unknown).
 sys::IpAddress At(std::uint32_t address) {
     return address == 0 ? sys::IpAddress() : sys::IPv4Address(address);
 }
 
+// The check of a server whose time T is `time` (seconds since 1970), its certificate judged
+// `verdict` at T, against witnesses named w0, w1, ... in order; during, if given, runs inside
+// each witness's ask, with its index.
 Outcome Check(double time, sys::Error verdict, const std::vector<Witness>& witnesses,
-              ServerAt serverAt = {}) {
+              ServerAt serverAt = {}, const std::function<void(std::size_t)>& during = {}) {
     Outcome outcome;
+    std::mutex asking; // the asks run at once
     NtsQuery query;
     query.address = At(serverAt.ntpAddress);
     query.keAddress = At(serverAt.keAddress);
@@ -117,8 +124,14 @@ Outcome Check(double time, sys::Error verdict, const std::vector<Witness>& witne
     for (std::size_t i = 0; i < witnesses.size(); ++i)
         servers.push_back({L"w" + std::to_wstring(i), ntsKePort, {}, true});
     const AskNts ask = [&](const NtsKeServer& w, NtsQuery& q, SNTPResponse& r) {
-        outcome.asked.push_back(w.host);
-        const Witness& script = witnesses[std::stoul(w.host.substr(1))];
+        const std::size_t index = std::stoul(w.host.substr(1));
+        {
+            const std::lock_guard lock(asking);
+            outcome.asked.push_back(w.host);
+        }
+        if (during)
+            during(index);
+        const Witness& script = witnesses[index];
         const sys::Error witnessVerdict = script.verdict;
         q.judgeAt = [witnessVerdict](std::time_t) { return witnessVerdict; };
         q.address = At(script.ntpAddress);
@@ -129,6 +142,8 @@ Outcome Check(double time, sys::Error verdict, const std::vector<Witness>& witne
     const sys::Result witnessed = TimeWitnessed(query, server, servers, ask, outcome.agreed);
     outcome.accepted = bool(witnessed);
     outcome.error = witnessed.error();
+    // Those asked at once come in any order.
+    std::sort(outcome.asked.begin(), outcome.asked.end());
     return outcome;
 }
 
@@ -195,6 +210,90 @@ TEST(FarClockTest, WitnessesAreAskedInOrderUntilTwoAgree) {
             ASSERT_EQ(1u, o.judgedAt.size());
             EXPECT_EQ(std::time_t(c.time), o.judgedAt[0]);
         }
+    }
+}
+
+// The scripted asks as they come and go. Each waits until all those meant to be asked with it
+// have come, for 10 s at most (threads start far sooner even on a busy machine), so that asks
+// made one after another fail the test rather than hang it.
+class Gathering {
+public:
+    // Each batch's end: the witnesses before the first end asked at once, then those before the
+    // next, and so on.
+    explicit Gathering(std::vector<std::size_t> ends) : m_ends(std::move(ends)) {}
+
+    struct Seen {
+        bool together = false; // its batch all came while it was asked
+        std::size_t ended = 0; // asks that had ended when it came
+    };
+
+    // Witness i's ask.
+    void Ask(std::size_t i) {
+        std::unique_lock lock(m_mutex);
+        const auto end = std::upper_bound(m_ends.begin(), m_ends.end(), i);
+        const std::size_t batchEnd = end == m_ends.end() ? i + 1 : *end;
+        m_seen[i].ended = m_ended;
+        ++m_come;
+        m_changed.notify_all();
+        m_seen[i].together =
+            m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_come >= batchEnd; });
+        ++m_ended;
+    }
+
+    Seen Of(std::size_t i) {
+        const std::lock_guard lock(m_mutex);
+        return m_seen[i];
+    }
+    std::size_t Ended() {
+        const std::lock_guard lock(m_mutex);
+        return m_ended;
+    }
+
+private:
+    std::vector<std::size_t> m_ends;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<std::size_t, Seen> m_seen;
+    std::size_t m_come = 0;
+    std::size_t m_ended = 0;
+};
+
+TEST(FarClockTest, AsManyWitnessesAsAreStillNeededAreAskedAtOnce) {
+    const double t = release + 30 * day;
+    const Witness agrees{};
+    const Witness silent{false};
+    const Witness liar{true, 5.0};
+    const struct {
+        const char* what;
+        std::vector<Witness> witnesses;
+        std::vector<std::size_t> batchEnds;
+        bool accepted;
+    } cases[] = {
+        {"two at first", {agrees, agrees, agrees}, {2}, true},
+        {"two more after two that do not count",
+         {silent, liar, agrees, agrees, agrees},
+         {2, 4},
+         true},
+        {"one more after one that agrees", {agrees, silent, agrees, agrees}, {2, 3}, true},
+        {"those left, fewer than needed", {silent, agrees, silent}, {2, 3}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Gathering gathering(c.batchEnds);
+        const Outcome o = Check(t, 0, c.witnesses, {}, [&](std::size_t i) { gathering.Ask(i); });
+        EXPECT_EQ(c.accepted, o.accepted);
+        ASSERT_EQ(c.batchEnds.back(), o.asked.size());
+        std::size_t batchStart = 0;
+        for (const std::size_t end : c.batchEnds) {
+            for (std::size_t i = batchStart; i < end; ++i) {
+                SCOPED_TRACE("w" + std::to_string(i));
+                const Gathering::Seen seen = gathering.Of(i);
+                EXPECT_TRUE(seen.together) << "not asked with the others of its batch";
+                EXPECT_EQ(batchStart, seen.ended) << "the batch before it not over";
+            }
+            batchStart = end;
+        }
+        EXPECT_EQ(o.asked.size(), gathering.Ended()) << "an ask still running at the return";
     }
 }
 
@@ -304,8 +403,12 @@ TEST(FarClockTest, TheListsServersRefuseATimeOnWhichNetnodAndPtbAloneAgree) {
     NtsQuery query;
     query.judgeAt = [](std::time_t) { return err::none; };
     std::vector<std::wstring> asked;
+    std::mutex asking; // the asks run at once
     const AskNts ask = [&](const NtsKeServer& w, NtsQuery& q, SNTPResponse& r) {
-        asked.push_back(w.host);
+        {
+            const std::lock_guard lock(asking);
+            asked.push_back(w.host);
+        }
         q.judgeAt = query.judgeAt;
         r = Told(t - 3 * day, 3 * day);
         const bool along = w.host.ends_with(L".netnod.se") || w.host.ends_with(L".ptb.de");
