@@ -78,8 +78,8 @@ TEST_F(NtsTest, AQueryAndASynchronisationAreAuthenticated) {
               set.out);
 }
 
-// One key exchange gives chronyd's 8 cookies, one a request: the ninth and tenth samples need
-// a second.
+// One key exchange gives chronyd's 8 cookies, one a request, and each reply brings a new one:
+// the ninth and tenth samples are answered on the replies' cookies.
 TEST_F(NtsTest, SamplesPastTheCookiesOfOneKeyExchange) {
     ChronyServer chrony("127.0.3.1", "", Certificate("server.pem"));
     ASSERT_TRUE(chrony.Ready()) << chrony.Log();
