@@ -41,16 +41,18 @@ const DialogTemplate chronexDialog{
     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, WS_EX_APPWINDOW,
     {
         // id          kind                    text                            icon   x    y    w    h    style
-        {IDOK,       ControlKind::PushButton, L"Synchronise time",            0,    186,  66,  74,  14, BS_DEFPUSHBUTTON | WS_TABSTOP, {}},
+        // Sized for the widest of the desktop's styles (Adwaita's padding), and each box under the
+        // tallest server field they draw.
+        {IDOK,       ControlKind::PushButton, L"Synchronise time",            0,    178,  66,  82,  14, BS_DEFPUSHBUTTON | WS_TABSTOP, {}},
         {IDCANCEL,   ControlKind::PushButton, L"Exit",                        0,    264,  66,  50,  14, WS_TABSTOP, {}},
         // Two lines high: the longest outcome, the set failure, takes two.
-        {IDC_STATUS, ControlKind::Static,     L"",                            0,     12,  42, 300,  16, SS_LEFT | WS_GROUP, {}},
+        {IDC_STATUS, ControlKind::Static,     L"",                            0,     12,  48, 300,  16, SS_LEFT | WS_GROUP, {}},
         {IDC_STATIC, ControlKind::Static,     L"SNTP server:",                0,     10,  14,  50,   8, SS_LEFT | WS_GROUP, {}},
         {IDC_SERVER, ControlKind::ComboBox,   L"",                            0,     66,  12, 246,  30, CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP,
          ServerList()},
-        {IDC_HOURLY, ControlKind::CheckBox,   L"Synchronise time every hour", 0,     12,  66, 126,  10, BS_AUTOCHECKBOX | WS_TABSTOP, {}},
-        // Under the server field it concerns; after the hourly box in tab order.
-        {IDC_NTS,    ControlKind::CheckBox,   L"Authenticate with &NTS",      0,     66,  28, 100,  10, BS_AUTOCHECKBOX | WS_TABSTOP, {}},
+        // Under the server field it concerns, and next to it in tab order.
+        {IDC_NTS,    ControlKind::CheckBox,   L"Authenticate with &NTS",      0,     66,  34, 110,  10, BS_AUTOCHECKBOX | WS_TABSTOP, {}},
+        {IDC_HOURLY, ControlKind::CheckBox,   L"Synchronise time every hour", 0,     12,  66, 130,  10, BS_AUTOCHECKBOX | WS_TABSTOP, {}},
     },
 };
 // clang-format on

@@ -197,8 +197,8 @@ def check_main_dialog(dialog):
     shown = [described(c) for c in controls]
     expected = [("push button", "Synchronise time"), ("push button", "Exit"),
                 ("status bar", ""), ("label", "SNTP server:"), ("combo box", value),
-                ("check box", "Synchronise time every hour"),
-                ("check box", "Authenticate with NTS")]
+                ("check box", "Authenticate with NTS"),
+                ("check box", "Synchronise time every hour")]
     check(shown == expected, "each control of the dialog has its role and name", shown)
     check(value == "time.nist.gov", "the server field shows the default server", value)
     if shown != expected:
@@ -225,7 +225,7 @@ def check_main_dialog(dialog):
 
 def check_nts_box(dialog, edit, display_env):
     synchronise, status = children(dialog)[0], children(dialog)[2]
-    hourly, nts = children(dialog)[5:7]
+    nts, hourly = children(dialog)[5:7]
 
     def keys(*names):
         return subprocess.run(["xdotool", "search", "--sync", "--name", "^Chronex v1\\.08$",
@@ -239,11 +239,11 @@ def check_nts_box(dialog, edit, display_env):
     # From "Synchronise time", where the focus is as the dialog opens, past "Exit" and the
     # server field.
     keys("Tab", "Tab", "Tab")
-    check(wait_for(lambda: has(hourly, pyatspi.STATE_FOCUSED), PATIENCE),
-          "three tabs lead to the hourly box")
-    keys("Tab")
     check(wait_for(lambda: has(nts, pyatspi.STATE_FOCUSED), PATIENCE),
-          "the next tab leads to \"Authenticate with NTS\"")
+          "three tabs lead to \"Authenticate with NTS\"")
+    keys("Tab")
+    check(wait_for(lambda: has(hourly, pyatspi.STATE_FOCUSED), PATIENCE),
+          "the next tab leads to the hourly box")
     keys("alt+n")
     check(wait_for(lambda: has(nts, pyatspi.STATE_CHECKED), PATIENCE), "Alt+N ticks it")
 

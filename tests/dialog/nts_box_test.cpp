@@ -66,16 +66,16 @@ protected:
 };
 std::string NtsBoxTest::directory;
 
-TEST_F(NtsBoxTest, TheBoxIsUntickedAfterTheHourlyBoxAndItsMnemonicTicksIt) {
+TEST_F(NtsBoxTest, TheBoxIsUntickedAfterTheServerFieldAndItsMnemonicTicksIt) {
     EXPECT_EQ("Authenticate with &NTS", dlg.Nts()->text());
     EXPECT_FALSE(dlg.Nts()->isChecked());
     KeyboardFocus(dlg.Window());
-    dlg.Hourly()->setFocus();
-    ASSERT_EQ(dlg.Hourly(), QApplication::focusWidget());
-    QTest::keyClick(dlg.Hourly(), Qt::Key_Tab);
+    dlg.Server()->setFocus();
+    ASSERT_TRUE(dlg.Server()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(dlg.Nts(), QApplication::focusWidget());
     QTest::keyClick(dlg.Nts(), Qt::Key_Tab);
-    EXPECT_EQ(dlg.Button(IDOK), QApplication::focusWidget());
+    EXPECT_EQ(dlg.Hourly(), QApplication::focusWidget());
 
     QTest::keyClick(dlg.Window(), Qt::Key_N, Qt::AltModifier);
     EXPECT_TRUE(Eventually([&] { return dlg.Nts()->isChecked(); }));

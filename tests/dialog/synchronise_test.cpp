@@ -43,6 +43,8 @@ TEST_F(DialogTest, OpensWithTheDefaultServerSelectedAndFocusOnSynchronise) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(dlg.Server()->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(dlg.Nts(), QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(dlg.Hourly(), QApplication::focusWidget());
 }
 

@@ -46,11 +46,13 @@ bool Checked(HWND box) {
     return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-TEST_F(DialogTest, TheNtsBoxIsUntickedAfterTheHourlyBoxAndItsMnemonicTicksIt) {
+TEST_F(DialogTest, TheNtsBoxIsUntickedAfterTheServerFieldAndItsMnemonicTicksIt) {
     EXPECT_EQ(L"Authenticate with &NTS", TextOf(dlg.Nts()));
     EXPECT_FALSE(Checked(dlg.Nts()));
-    PressKey(dlg.Hourly(), VK_TAB);
+    PressKey(dlg.ServerEdit(), VK_TAB);
     EXPECT_EQ(dlg.Nts(), GetFocus());
+    PressKey(dlg.Nts(), VK_TAB);
+    EXPECT_EQ(dlg.Hourly(), GetFocus());
 
     // Alt+N, as the keyboard's translation hands it to the dialog.
     SetFocus(dlg.GetDlgItem(IDOK));

@@ -39,7 +39,7 @@ TEST_F(DialogTest, OpensWithTheDefaultServerSelectedAndFocusOnSynchronise) {
 }
 
 TEST_F(DialogTest, TabGoesThroughTheControlsInTheirOrder) {
-    const HWND order[] = {dlg.GetDlgItem(IDCANCEL), dlg.ServerEdit(), dlg.Hourly(), dlg.Nts(),
+    const HWND order[] = {dlg.GetDlgItem(IDCANCEL), dlg.ServerEdit(), dlg.Nts(), dlg.Hourly(),
                           dlg.GetDlgItem(IDOK)};
     for (const HWND next : order) {
         PressKey(GetFocus(), VK_TAB);
