@@ -1,12 +1,13 @@
 // chronex-sync.exe, the Windows build, under Wine against real peers: chronyd, one shifted by
-// a few seconds, and the scripted server. The whole test runs in a network namespace of its
-// own; each program runs without CAP_SYS_TIME (tests/wine/run-in-wine).
+// a few seconds, on IPv4 addresses and on ::1, and the scripted server. The whole test runs in
+// a network namespace of its own; each program runs without CAP_SYS_TIME (tests/wine/run-in-wine).
 #include "child_process.h"
 #include "chrony_server.h"
 #include "json_addresses.h"
 #include "nts_ke_records.h"
 #include "nts_operators.h"
 #include "nts_reply.h"
+#include "private_network.h"
 #include "scripted_ke_server.h"
 #include "scripted_server.h"
 #include "silent_tcp_server.h"
@@ -15,16 +16,21 @@
 #include "test_name_server.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
 #include <poll.h>
 #include <regex>
 #include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +63,19 @@ double FieldOf(const std::string& report, const std::string& name) {
     if (!std::regex_search(report, m, std::regex(name + " ([-+]?[0-9.]+)\n")))
         return 1e9;
     return std::strtod(m[1].str().c_str(), nullptr);
+}
+
+// The same of a --json answer: its first such member, the answer's own.
+double JsonNumber(const std::string& json, const std::string& name) {
+    std::smatch m;
+    if (!std::regex_search(json, m, std::regex("\"" + name + "\":([-+]?[0-9.]+)")))
+        return 1e9;
+    return std::strtod(m[1].str().c_str(), nullptr);
+}
+
+// A file as a Windows program names it: Wine's drive Z: is the root directory.
+std::string WindowsPath(const std::string& path) {
+    return std::regex_replace("Z:" + path, std::regex("/"), "\\");
 }
 
 class ChronexSyncExeTest : public testing::Test {
@@ -136,7 +155,7 @@ class ChronexSyncExeNtsTest : public ChronexSyncExeTest {
 protected:
     static void SetUpTestSuite() {
         certificates = std::make_unique<TestCertificates>(
-            std::vector<std::string>{"127.0.2.51", "127.0.2.53", "time.nts.test"});
+            std::vector<std::string>{"127.0.2.51", "127.0.2.53", "time.nts.test", "::1"});
         ASSERT_EQ("", certificates->Error());
     }
     static void TearDownTestSuite() { certificates.reset(); }
@@ -144,10 +163,8 @@ protected:
     static NtsCertificate Certificate(const std::string& name) {
         return certificates->Server(name);
     }
-    // The test CA as a Windows program names it: Wine's drive Z: is the root directory.
-    static std::string CaFile() {
-        return std::regex_replace("Z:" + certificates->CaFile(), std::regex("/"), "\\");
-    }
+    // The test CA as a Windows program names it.
+    static std::string CaFile() { return WindowsPath(certificates->CaFile()); }
 
     static inline std::unique_ptr<TestCertificates> certificates;
 };
@@ -173,8 +190,8 @@ TEST_F(ChronexSyncExeNtsTest, AQueryAndASynchronisationAreAuthenticated) {
 }
 
 TEST_F(ChronexSyncExeNtsTest, EachFailureOfTheKeyExchangeCarriesItsNumber) {
-    // The certificates name localhost, 127.0.2.51, 127.0.2.53 and time.nts.test only; the test CA
-    // is in no system store, Wine's included.
+    // The certificates name localhost, 127.0.2.51, 127.0.2.53, time.nts.test and ::1 only; the test
+    // CA is in no system store, Wine's included.
     ChronyServer trusted("127.0.2.51", "", Certificate("server.pem"));
     ChronyServer otherAddress("127.0.2.52", "", Certificate("server.pem"));
     ChronyServer outOfDate("127.0.2.53", "", Certificate("expired.pem"));
@@ -505,7 +522,7 @@ TEST_F(ChronexSyncExeTest, AFarOffClockIsCheckedByWitnessesAsOnLinux) {
     const NtsOperators servers(
         {{"127.0.42.51", ahead}, {"127.0.42.52", ahead}, {"127.0.42.53", ahead}});
     ASSERT_EQ("", servers.Error());
-    const std::string caFile = std::regex_replace("Z:" + servers.CaFile(), std::regex("/"), "\\");
+    const std::string caFile = WindowsPath(servers.CaFile());
     const struct {
         const char* what;
         const char* otherWitness;
@@ -529,6 +546,167 @@ TEST_F(ChronexSyncExeTest, AFarOffClockIsCheckedByWitnessesAsOnLinux) {
                       "certificate is expired or not yet valid, or this clock is far off).\n",
                       r.err);
         }
+    }
+}
+
+// Empty where ::1 can be bound in the test's network; else why not, for GTEST_SKIP.
+std::string WhyNoIPv6Loopback() {
+    const int s = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return "IPv6 is off in this kernel (no IPv6 socket)";
+    sockaddr_in6 where{};
+    where.sin6_family = AF_INET6;
+    where.sin6_addr = in6addr_loopback;
+    const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
+    const std::string why = bound ? "" : std::strerror(errno);
+    ::close(s);
+    return bound ? "" : "IPv6 is off: ::1 cannot be bound in the test's network (" + why + ")";
+}
+
+// chronex-sync.exe over IPv6 to chronyd on ::1, whose certificate names it (IP:::1).
+class ChronexSyncExeIPv6Test : public ChronexSyncExeNtsTest {
+protected:
+    void SetUp() override {
+        ChronexSyncExeNtsTest::SetUp();
+        if (const std::string why = WhyNoIPv6Loopback(); !why.empty())
+            GTEST_SKIP() << why;
+    }
+
+    // The arguments of a query of the server, authenticated by the test CA or not, its answer
+    // in JSON or not.
+    static std::vector<std::string> Query(const std::string& server, bool nts, bool json) {
+        std::vector<std::string> args = {"--query", server};
+        if (nts)
+            args.insert(args.end(), {"--nts", "--ca-file", CaFile()});
+        if (json)
+            args.push_back("--json");
+        return args;
+    }
+};
+
+// ::1 typed bare or in brackets, with the key exchange's port too. Shifted, so that Wine
+// refuses the step as Windows does without the privilege (see WithoutTheRightTheClockIsNotSet):
+// that failure comes only after an exchange that worked.
+TEST_F(ChronexSyncExeIPv6Test, IPv6LoopbackIsQueriedAndSynchronisedWith) {
+    ChronyServer chrony("::1", "+3.25s", Certificate("server.pem"));
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+    const struct {
+        const char* server;
+        bool nts;
+        bool json;
+    } cases[] = {
+        {"::1", false, false}, {"[::1]", false, false},     {"::1", false, true},
+        {"::1", true, false},  {"[::1]:4460", true, false}, {"[::1]:4460", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.server) + (c.nts ? " --nts" : "") + (c.json ? " --json" : ""));
+        const ProcessResult r = SyncExe(Query(c.server, c.nts, c.json));
+        EXPECT_EQ(0, r.exitStatus) << r.err;
+        const std::string server = c.server;
+        if (c.json) {
+            EXPECT_EQ(0u, r.out.find("{\"server\":\"" + server +
+                                     "\",\"address\":\"::1\",\"stratum\":8,\"leap\":0,"))
+                << r.out;
+            EXPECT_NEAR(3.25, JsonNumber(r.out, "offset"), 0.005 + JsonNumber(r.out, "delay") / 2)
+                << r.out;
+            EXPECT_EQ(c.nts, r.out.find(",\"authenticated\":true,") != std::string::npos) << r.out;
+        } else {
+            EXPECT_EQ(0u, r.out.find("server " + server + "\nstratum 8\nleap 0\n")) << r.out;
+            EXPECT_NEAR(3.25, FieldOf(r.out, "offset"), 0.005 + FieldOf(r.out, "delay") / 2)
+                << r.out;
+            EXPECT_EQ(c.nts, r.out.find("\nauthenticated yes\ncertificate /CN=localhost\n") !=
+                                 std::string::npos)
+                << r.out;
+        }
+    }
+    for (const auto& args : {std::vector<std::string>{"::1"},
+                             std::vector<std::string>{"--nts", "[::1]", "--ca-file", CaFile()}}) {
+        SCOPED_TRACE(args[0]);
+        const ProcessResult set = SyncExe(args);
+        EXPECT_EQ(1, set.exitStatus);
+        EXPECT_EQ("Failed to set the local time, please try to run the program with Administrator "
+                  "privileges.\n",
+                  set.out);
+    }
+}
+
+// An address is matched by the certificate's IP names alone, all sixteen bytes of an IPv6 one:
+// a certificate for ::2 and localhost (a DNS name) does not pass for ::1.
+TEST_F(ChronexSyncExeIPv6Test, ACertificateForAnotherIPv6AddressNamesAnotherHost) {
+    const TestCertificates other({"::2"});
+    ASSERT_EQ("", other.Error());
+    ChronyServer chrony("::1", "", other.Server());
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+    const ProcessResult r =
+        SyncExe({"--nts", "--query", "::1", "--ca-file", WindowsPath(other.CaFile())});
+    EXPECT_EQ(1, r.exitStatus);
+    EXPECT_EQ("Query of ::1 failed with error -2146762481 (the server's certificate names another "
+              "host).\n",
+              r.err);
+}
+
+// A name of the tests' name server, with one server of each family: the IPv4 one 5 s ahead,
+// so that the offset tells which was asked. IPv4 first where the name has both, whatever order
+// the resolver gives them in (Wine's getaddrinfo gives ::1 first, as RFC 6724's precedence
+// does on Windows too); the IPv6 one where the name has no IPv4 address. Each run keeps to that
+// address, its NTP requests where its key exchange went.
+TEST_F(ChronexSyncExeIPv6Test, ANameIsAskedOverIPv4FirstAndOverIPv6WithoutAnIPv4Address) {
+    ChronyServer four("127.0.2.41", "+5s", Certificate("server.pem"));
+    ChronyServer six("::1", "", Certificate("server.pem"));
+    ASSERT_TRUE(four.Ready()) << four.Log();
+    ASSERT_TRUE(six.Ready()) << six.Log();
+    const struct {
+        const char* what;
+        std::vector<std::string> addresses;
+        bool nts;
+        std::string address; // the one asked
+        double offset;
+    } cases[] = {
+        {"IPv6 alone", {"::1"}, false, "::1", 0.0},
+        {"IPv6 alone, NTS", {"::1"}, true, "::1", 0.0},
+        {"both", {"127.0.2.41", "::1"}, false, "127.0.2.41", 5.0},
+        {"both, NTS", {"127.0.2.41", "::1"}, true, "127.0.2.41", 5.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TestNameServer names("127.0.2.40", {{"time.nts.test", c.addresses}});
+        ASSERT_TRUE(names.Listening());
+        const ProcessResult r = SyncExe(Query("time.nts.test", c.nts, true), &names);
+        EXPECT_EQ(0, r.exitStatus) << r.err;
+        EXPECT_EQ(0u,
+                  r.out.find("{\"server\":\"time.nts.test\",\"address\":\"" + c.address + "\","))
+            << r.out;
+        EXPECT_NEAR(c.offset, JsonNumber(r.out, "offset"), 0.005 + JsonNumber(r.out, "delay") / 2)
+            << r.out;
+        EXPECT_EQ(c.nts, r.out.find(",\"authenticated\":true,") != std::string::npos) << r.out;
+        EXPECT_GE(names.AaaaQueries("time.nts.test"), 1u) << "IPv6 addresses were not asked for";
+    }
+}
+
+// In a network of IPv6 alone, every IPv4 address fails at once for want of a route (10051, as
+// on Windows): a name's IPv6 address is asked next. Where that fails too (the key exchange's
+// port closed), the failure is the first address's.
+TEST_F(ChronexSyncExeIPv6Test, WithoutAnIPv4RouteANameIsAskedOverIPv6) {
+    std::string why;
+    if (!EnterPrivateNetwork(false, why))
+        GTEST_SKIP() << why;
+    const TestNameServer names("::1", {{"time.nts.test", {"127.0.2.41", "::1"}}});
+    ASSERT_TRUE(names.Listening());
+    const ProcessResult refused = SyncExe(Query("time.nts.test", true, false), &names);
+    EXPECT_EQ(1, refused.exitStatus);
+    EXPECT_EQ("Query of time.nts.test failed with error 10051 (network unreachable).\n",
+              refused.err);
+
+    ChronyServer chrony("::1", "+3.25s", Certificate("server.pem"));
+    ASSERT_TRUE(chrony.Ready()) << chrony.Log();
+    for (const bool nts : {false, true}) {
+        SCOPED_TRACE(nts ? "NTS" : "SNTP");
+        const ProcessResult r = SyncExe(Query("time.nts.test", nts, true), &names);
+        EXPECT_EQ(0, r.exitStatus) << r.err;
+        EXPECT_EQ(0u, r.out.find("{\"server\":\"time.nts.test\",\"address\":\"::1\",")) << r.out;
+        EXPECT_NEAR(3.25, JsonNumber(r.out, "offset"), 0.005 + JsonNumber(r.out, "delay") / 2)
+            << r.out;
+        EXPECT_EQ(nts, r.out.find(",\"authenticated\":true,") != std::string::npos) << r.out;
     }
 }
 
