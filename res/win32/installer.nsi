@@ -1,8 +1,9 @@
 ; The Windows setup program of Chronex, built by makensis through cmake/win32/installer.cmake,
-; which defines VERSION, GUI_PROGRAM and CLI_PROGRAM (the programs' paths), ICON, PICTURE (the
-; welcome and finish pages' 164 x 314 bitmap), LICENSE, OUTFILE and, in the 64-bit build, AMD64.
+; which defines VERSION and PUBLISHER (the version record's), UPGRADE_CODE (the Windows Installer
+; package's), GUI_PROGRAM and CLI_PROGRAM (the programs' paths), ICON, PICTURE (the welcome and
+; finish pages' 164 x 314 bitmap), LICENSE, OUTFILE and, in the 64-bit build, AMD64.
 ; Silent use: setup.exe /S [/D=FOLDER]; it fails with status 2, installing nothing, while
-; Chronex runs. Silent removal that returns once it is done: Uninstall.exe /S _?=FOLDER (the
+; Chronex runs, and with status 3 where the package has installed Chronex. Silent removal that returns once it is done: Uninstall.exe /S _?=FOLDER (the
 ; entry's QuietUninstallString), after which Uninstall.exe itself and the folder are the
 ; caller's to delete.
 
@@ -43,8 +44,8 @@ VIAddVersionKey "ProductName" "Chronex"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "Chronex setup"
-VIAddVersionKey "CompanyName" "The Chronex developers"
-VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 The Chronex developers"
+VIAddVersionKey "CompanyName" "${PUBLISHER}"
+VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -111,7 +112,31 @@ FunctionEnd
 !insertmacro CHRONEX_RUNNING_FUNCTION ""
 !insertmacro CHRONEX_RUNNING_FUNCTION "un."
 
+; Stops the setup program with status 3, before anything has changed, where the Windows
+; Installer package has installed Chronex (a product of its upgrade code, of either processor):
+; the two would share the folder and the Start-menu entry, and each one's removal would leave
+; the other's entry in Apps pointing at nothing.
+Function RefuseBesideThePackage
+    System::Call 'msi::MsiEnumRelatedProductsW(w "{${UPGRADE_CODE}}", i 0, i 0, w .r1) i .r0'
+    ${If} $0 <> 0
+        Return
+    ${EndIf}
+    StrCpy $1 "Chronex is already installed by its Windows Installer package (.msi). "
+    StrCpy $1 "$1Remove that Chronex in Apps first, or update it with a newer package: "
+    StrCpy $1 "$1this setup program installs no second Chronex beside it."
+    MessageBox MB_OK|MB_ICONSTOP $1 /SD IDOK
+    DetailPrint "Chronex is installed by its Windows Installer package: nothing was changed."
+    SetErrorLevel 3
+    Abort
+FunctionEnd
+
+Function .onInit
+    Call RefuseBesideThePackage
+FunctionEnd
+
 Section
+    ; Again: the package may have been installed while the pages were shown.
+    Call RefuseBesideThePackage
     Call WaitUntilChronexCloses
     SetShellVarContext all
     SetOutPath "$INSTDIR"
@@ -123,7 +148,7 @@ Section
     ; The entry in Apps (Add or Remove Programs).
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Chronex"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "The Chronex developers"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Chronex.exe"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'

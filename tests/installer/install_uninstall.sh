@@ -11,7 +11,9 @@
 # own (tests/support/with-display), with a wineserver of its own and without CAP_SYS_TIME, in
 # the Wine prefix the other tests use (build/wine-prefix unless WINEPREFIX is set), which it
 # leaves as it found it.
-# The uninstaller the setup program writes must carry Chronex's icon (ICON, the build's .ico).
+# The uninstaller the setup program writes must carry Chronex's icon (ICON, the build's .ico);
+# the programs installed are the shipped ones (Chronex.exe and chronex-sync.exe, without debug
+# sections), and the entry says the publisher and version of Chronex.exe's version record.
 # Usage: install_uninstall.sh SETUP.exe Chronex.exe chronex-sync.exe ICON
 set -euo pipefail
 
@@ -94,6 +96,8 @@ check_installed() {
         "\"QuietUninstallString\"=\"\\\"$escaped\\\\Uninstall.exe\\\" /S _?=$escaped\""; do
         grep -qxF "$value" <<<"$entry" || fail "the uninstall entry lacks $value; it holds: $entry"
     done
+    check_publisher_and_version "$entry" "$unix/Chronex.exe"
+    check_shipped_programs "$folder"
     # The size in kilobytes: the two programs and the uninstaller.
     local size expected
     size=$(sed -n 's/^"EstimatedSize"=dword:\([0-9a-f]*\)$/\1/p' <<<"$entry")

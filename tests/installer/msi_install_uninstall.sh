@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs Chronex's Windows Installer package under Wine as a deployment tool would
 # (msiexec /i PACKAGE /qn), checks the programs, the Start-menu shortcut and the entry in Apps,
-# removes it (msiexec /x PACKAGE /qn) and checks that nothing of it is left.
+# removes it (msiexec /x PACKAGE /qn) and checks that nothing of it is left. The programs
+# installed are the shipped ones (Chronex.exe and chronex-sync.exe, without debug sections), and
+# the entry says the publisher and version of Chronex.exe's version record.
 #
 # Runs in a network namespace of its own (tests/wine/in-private-network), with a wineserver of
 # its own and without CAP_SYS_TIME, in the Wine prefix the other tests use, which it leaves as it
@@ -55,6 +57,8 @@ grep -qaF "$folder\\Chronex.exe" "$shortcut" ||
     fail "the Start-menu shortcut does not lead to $folder\\Chronex.exe"
 entry=$(registry_values "$entry_key")
 grep -qxF '"DisplayName"="Chronex"' <<<"$entry" || fail "no entry in Apps; it holds: $entry"
+check_publisher_and_version "$entry" "$unix/Chronex.exe"
+check_shipped_programs "$folder"
 # The entry's icon (ARPPRODUCTICON), which Windows Installer keeps in the product's folder of
 # its own.
 icon="$drive_c/windows/Installer/$product/chronex.ico"

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "shown_picture.h"
+#include "window_text.h"
 
 #include <cstdio>
 #include <string>
@@ -20,22 +21,6 @@ struct Control {
     std::wstring className;
     std::wstring text;
 };
-
-// Asked of the control itself: GetWindowText gives only the name the system keeps for a
-// window of another process, not an edit field's or a rich edit's text.
-std::wstring TextOf(HWND window) {
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length))
-        return L"";
-    std::wstring text(size_t(length) + 1, L'\0');
-    DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, WPARAM(text.size()),
-                             reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000,
-                             &copied))
-        return L"";
-    text.resize(size_t(copied));
-    return text;
-}
 
 BOOL CALLBACK CollectControl(HWND window, LPARAM controls) {
     if (!IsWindowVisible(window))

@@ -20,6 +20,35 @@ fail() {
     exit 1
 }
 
+# The programs as installed are the shipped ones: no debug sections, and each under 6 MB, half
+# of what the debug information made a 64-bit one (12 MB). Read with OBJDUMP's -h (the 64-bit
+# MinGW objdump unless given).
+check_shipped_programs() {
+    local folder=$1 unix program debug size
+    unix=$(unix_path "$folder")
+    for program in Chronex.exe chronex-sync.exe; do
+        debug=$("${OBJDUMP:-x86_64-w64-mingw32-objdump}" -h "$unix/$program" |
+            awk '$2 ~ /^\.debug/ { print $2 }') || fail "objdump cannot read $folder\\$program"
+        [ -z "$debug" ] || fail "$folder\\$program has debug sections:" $debug
+        size=$(stat -c %s "$unix/$program")
+        [ "$size" -lt $((6 * 1024 * 1024)) ] || fail "$folder\\$program has $size bytes"
+        echo "$folder\\$program: $size bytes, no debug sections"
+    done
+}
+
+# An entry in Apps (its values, as registry_values gives them) says the publisher and the
+# version of PROGRAM's version record, as both installers' entries must.
+check_publisher_and_version() {
+    local entry=$1 program=$2 record
+    record=$("$here/check-installer-files" --version-record "$program") ||
+        fail "cannot read the version record of $program"
+    local publisher=${record%%$'\n'*} version=${record#*$'\n'}
+    for value in "\"Publisher\"=\"$publisher\"" "\"DisplayVersion\"=\"$version\""; do
+        grep -qxF "$value" <<<"$entry" || fail "the entry in Apps lacks $value; it holds: $entry"
+    done
+    echo "the entry in Apps says \"$publisher\" and $version, as the version record does"
+}
+
 without_clock_right() { capsh --drop=cap_sys_time -- -c 'exec "$@"' - "$@" 9>&-; }
 
 # Runs a Windows program and waits until every Wine process has ended: the uninstaller hands

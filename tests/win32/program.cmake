@@ -20,33 +20,49 @@ add_test(NAME ProgramFile.ChronexResources
 set(CHRONEX_SETUP_PROGRAM $<TARGET_PROPERTY:chronex_installer,CHRONEX_SETUP_PROGRAM>)
 set(CHRONEX_MSI_PACKAGE $<TARGET_PROPERTY:chronex_installer,CHRONEX_MSI_PACKAGE>)
 set(CHRONEX_SETUP_PICTURE $<TARGET_PROPERTY:chronex_installer,CHRONEX_SETUP_PICTURE>)
+# The programs as the installers carry them, without their debug sections.
+set(CHRONEX_SHIPPED_GUI $<TARGET_PROPERTY:chronex_installer,CHRONEX_SHIPPED_GUI>)
+set(CHRONEX_SHIPPED_CLI $<TARGET_PROPERTY:chronex_installer,CHRONEX_SHIPPED_CLI>)
 cmake_path(SET CHRONEX_WXS NORMALIZE ${CMAKE_CURRENT_SOURCE_DIR}/../res/win32/chronex.wxs)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(CHRONEX_INSTALLER_ARCH x64)
 else()
     set(CHRONEX_INSTALLER_ARCH x86)
 endif()
-# Both installers as files: processor, icon, picture and programs inside, package tables. The
-# only check of the x86 ones, which cannot run here.
+# Both installers as files: processor, icon, picture and programs inside (the built ones
+# without their debug sections), package tables, publisher and version. The only check of the
+# x86 ones, which cannot run here.
 add_test(NAME Installer.FilesHoldTheProgramsOfTheirProcessor
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/installer/check-installer-files
             ${CHRONEX_SETUP_PROGRAM} ${CHRONEX_MSI_PACKAGE} $<TARGET_FILE:Chronex>
-            $<TARGET_FILE:chronex-sync> ${CHRONEX_INSTALLER_ARCH} ${CHRONEX_WXS}
+            $<TARGET_FILE:chronex-sync> ${CHRONEX_SHIPPED_GUI} ${CHRONEX_SHIPPED_CLI}
+            ${CHRONEX_INSTALLER_ARCH} ${CHRONEX_WXS}
             ${CMAKE_BINARY_DIR}/generated/windows/chronex.ico ${CHRONEX_SETUP_PICTURE})
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     # Silent install and uninstall under 64-bit Wine, also while Chronex runs, in the shared
     # prefix, which they leave as they found it. The first start may create the prefix (about
     # 40 s).
+    # (objdump -h reads the installed programs' sections.)
+    set(with_objdump ${CMAKE_COMMAND} -E env OBJDUMP=${CMAKE_OBJDUMP})
     add_test(NAME Installer.InstallsAndUninstallsUnderWine
-        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/installer/install_uninstall.sh
-                ${CHRONEX_SETUP_PROGRAM} $<TARGET_FILE:Chronex> $<TARGET_FILE:chronex-sync>
+        COMMAND ${with_objdump} ${CMAKE_CURRENT_SOURCE_DIR}/installer/install_uninstall.sh
+                ${CHRONEX_SETUP_PROGRAM} ${CHRONEX_SHIPPED_GUI} ${CHRONEX_SHIPPED_CLI}
                 ${CMAKE_BINARY_DIR}/generated/windows/chronex.ico)
     add_test(NAME Installer.MsiInstallsAndUninstallsUnderWine
-        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/installer/msi_install_uninstall.sh
-                ${CHRONEX_MSI_PACKAGE} $<TARGET_FILE:Chronex> $<TARGET_FILE:chronex-sync>)
+        COMMAND ${with_objdump} ${CMAKE_CURRENT_SOURCE_DIR}/installer/msi_install_uninstall.sh
+                ${CHRONEX_MSI_PACKAGE} ${CHRONEX_SHIPPED_GUI} ${CHRONEX_SHIPPED_CLI})
+    # Either installer refuses to install beside the other's Chronex, silently and with a
+    # message box, each on an X server of its own.
+    add_executable(message_box installer/message_box.cpp installer/window_text.cpp)
+    target_link_options(message_box PRIVATE -static -municode)
+    add_test(NAME Installer.EitherInstallerRefusesTheOthersChronexUnderWine
+        COMMAND ${with_objdump} ${CMAKE_CURRENT_SOURCE_DIR}/installer/either_installer.sh
+                ${CHRONEX_SETUP_PROGRAM} ${CHRONEX_MSI_PACKAGE} ${CHRONEX_SHIPPED_GUI}
+                ${CHRONEX_SHIPPED_CLI} $<TARGET_FILE:message_box>)
     # The setup program's pages, gone through as a user does, on an X server of its own.
-    add_executable(setup_pages installer/setup_pages.cpp installer/shown_picture.cpp)
+    add_executable(setup_pages installer/setup_pages.cpp installer/shown_picture.cpp
+        installer/window_text.cpp)
     target_link_options(setup_pages PRIVATE -static)
     add_test(NAME Installer.SetupPagesUnderWine
         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/installer/setup_pages.sh
@@ -54,6 +70,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
                 ${CHRONEX_SETUP_PICTURE})
     set_tests_properties(Installer.InstallsAndUninstallsUnderWine
         Installer.MsiInstallsAndUninstallsUnderWine Installer.SetupPagesUnderWine
+        Installer.EitherInstallerRefusesTheOthersChronexUnderWine
         PROPERTIES TIMEOUT 600 LABELS "gui;wine")
 else()
     # What only the 32-bit build would show: a callback cast to another calling convention.
