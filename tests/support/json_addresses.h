@@ -1,4 +1,5 @@
-// The addresses a chronex-sync --query --json answer names: the answer's, then each sample's.
+// The addresses (IPv4 or IPv6) a chronex-sync --query --json answer names: the answer's, then
+// each sample's.
 #pragma once
 
 #include <string>
