@@ -5,6 +5,7 @@
 // offset tells which answered.
 #include "child_process.h"
 #include "chrony_server.h"
+#include "json_addresses.h"
 #include "private_network.h"
 #include "test_certificates.h"
 #include "test_name_server.h"
@@ -30,15 +31,6 @@ double JsonNumber(const std::string& json, const std::string& name) {
     if (!std::regex_search(json, m, std::regex("\"" + name + "\":(-?[0-9.]+)")))
         return std::nan("");
     return std::stod(m[1]);
-}
-
-// The addresses a --json answer names, of either family: the answer's, then each sample's.
-std::vector<std::string> Addresses(const std::string& json) {
-    const std::regex address(R"re("address":"([0-9a-f.:]+)")re");
-    std::vector<std::string> found;
-    for (std::sregex_iterator i(json.begin(), json.end(), address), end; i != end; ++i)
-        found.push_back((*i)[1]);
-    return found;
 }
 
 // The authenticated requests and key exchanges a chronyd took between two readings.
@@ -113,7 +105,7 @@ protected:
             EXPECT_EQ(c.authenticated > 0,
                       r.out.find(",\"authenticated\":true,") != std::string::npos)
                 << r.out;
-            const std::vector<std::string> asked = Addresses(r.out);
+            const std::vector<std::string> asked = JsonAddresses(r.out);
             EXPECT_EQ(1 + c.samples, asked.size()) << r.out;
             EXPECT_EQ(std::vector<std::string>(asked.size(), c.address), asked) << r.out;
             for (std::size_t i = 0; i < servers.size(); ++i) {
