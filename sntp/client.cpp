@@ -40,11 +40,28 @@ void ComputeOffsetAndDelay(SNTPResponse& r) {
         (d(r.transmitTime, r.destinationTime) + d(r.receiveTime, r.originateTime)) * 0.5;
 }
 
+namespace {
+
+// Whether a failed exchange never reached a server: nothing answered, or the port was closed.
+bool NotReached(const sys::Result& result) {
+    const sys::Error e = result.error();
+    return e == err::timedOut || e == err::connectionReset || e == err::connectionRefused ||
+           e == err::networkUnreachable || e == err::hostUnreachable;
+}
+
+} // namespace
+
 sys::Result CSNTPClient::QueryServer(const std::wstring& host, SNTPResponse& response) const {
     CSNTPSocket socket;
     if (const sys::Result connected = socket.Connect(host); !connected)
         return connected;
-    return Exchange(socket, nullptr, response);
+    return Reached(socket, Exchange(socket, nullptr, response));
+}
+
+sys::Result CSNTPClient::Reached(const CSNTPSocket& socket, const sys::Result& exchanged) {
+    // A host reached at no address is the first address's failure, whatever a later one said.
+    return !exchanged && !socket.FirstFailure() && NotReached(exchanged) ? socket.FirstFailure()
+                                                                         : exchanged;
 }
 
 sys::Result CSNTPClient::QueryAddresses(const std::vector<sys::IpAddress>& addresses,
@@ -52,7 +69,7 @@ sys::Result CSNTPClient::QueryAddresses(const std::vector<sys::IpAddress>& addre
     CSNTPSocket socket;
     if (const sys::Result connected = socket.ConnectTo(addresses, sntpPort); !connected)
         return connected;
-    return Exchange(socket, nullptr, response);
+    return Reached(socket, Exchange(socket, nullptr, response));
 }
 
 sys::Result CSNTPClient::QueryServerNts(const NtsQuery& nts, SNTPResponse& response,

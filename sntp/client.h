@@ -75,6 +75,7 @@ public:
     std::uint32_t m_timeoutMs = 5000;
 
 private:
+    static sys::Result Reached(const CSNTPSocket& socket, const sys::Result& exchanged);
     sys::Result Exchange(CSNTPSocket& socket, const NtsQuery* nts, SNTPResponse& response,
                          NtsCookies* newCookies = nullptr) const;
 };

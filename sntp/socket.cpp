@@ -12,12 +12,14 @@ bool NoRoute(const sys::Result& result) {
 // where none opens.
 template <typename Open>
 sys::Result OpenFirst(const std::vector<sys::IpAddress>& addresses, sys::IpAddress& opened,
-                      Open open) {
+                      sys::Result& firstFailure, Open open) {
     sys::Result first = err::hostNotFound;
     for (std::size_t i = 0; i < addresses.size(); ++i) {
         const sys::Result result = open(addresses[i]);
         if (result) {
             opened = addresses[i];
+            if (i > 0)
+                firstFailure = first;
             return result;
         }
         if (i == 0)
@@ -41,7 +43,8 @@ sys::Result CSNTPSocket::ConnectTo(const std::vector<sys::IpAddress>& addresses,
                                    unsigned short port) {
     Close();
     m_peerAddress = {};
-    return OpenFirst(addresses, m_peerAddress, [&](const sys::IpAddress& address) {
+    m_firstFailure = {};
+    return OpenFirst(addresses, m_peerAddress, m_firstFailure, [&](const sys::IpAddress& address) {
         return sys::OpenUdp(address, port, m_handle);
     });
 }
@@ -50,7 +53,8 @@ sys::Result CSNTPSocket::ConnectTcp(const std::vector<sys::IpAddress>& addresses
                                     unsigned short port, sys::Deadline deadline) {
     Close();
     m_peerAddress = {};
-    return OpenFirst(addresses, m_peerAddress, [&](const sys::IpAddress& address) {
+    m_firstFailure = {};
+    return OpenFirst(addresses, m_peerAddress, m_firstFailure, [&](const sys::IpAddress& address) {
         return sys::ConnectTcp(address, port, deadline, m_handle);
     });
 }

@@ -20,6 +20,9 @@ public:
     sys::Socket Handle() const { return m_handle; }
     // The address connected to.
     const sys::IpAddress& PeerAddress() const { return m_peerAddress; }
+    // Where the socket went to a later address because the first had no route: the first
+    // address's failure, which stands for the host's when the later one is not reached either.
+    const sys::Result& FirstFailure() const { return m_firstFailure; }
 
     // Resolves the host (a name, or an IPv4 or IPv6 address) and connects a UDP socket to its
     // port (123 for SNTP).
@@ -36,4 +39,5 @@ public:
 private:
     sys::Socket m_handle = sys::noSocket;
     sys::IpAddress m_peerAddress;
+    sys::Result m_firstFailure;
 };
