@@ -407,7 +407,10 @@ int main(int argc, char** argv) {
     else
         sys::DropClockRight();
     switch (options.action) {
-    case Options::Action::Usage: return UsageError(options.error);
+    case Options::Action::Usage:
+        if (options.error.empty())
+            return std::fputs(usageText, stderr), 2; // no server: nothing to do
+        return UsageError(options.error);
     case Options::Action::Help: std::fputs(usageText, stdout); return Written(0);
     case Options::Action::Version: std::puts("chronex-sync " CHRONEX_VERSION); return Written(0);
     default: break;

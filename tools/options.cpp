@@ -8,9 +8,9 @@
 #include <vector>
 
 const char* const usageText =
-    "Usage: chronex-sync [OPTION...] [SERVER]\n"
+    "Usage: chronex-sync [OPTION...] SERVER\n"
     "  or:  chronex-sync --query SERVER [--json] [OPTION...]\n"
-    "Sets the system clock from the SNTP server SERVER (default time.nist.gov).\n"
+    "Sets the system clock from the SNTP server SERVER (for example time.nist.gov).\n"
     "SERVER is a host name, IPv4 or IPv6 address; a port after an IPv6 address\n"
     "needs brackets: [2001:db8::1]:4460.\n"
     "\n"
@@ -170,6 +170,10 @@ Options ParseOptions(int argc, char** argv) {
     // getopt_long reorders the elements it is given: a copy keeps the caller's as they were.
     std::vector<char*> args(argv, argv + argc);
     args.push_back(nullptr);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "/?") == 0 || std::strcmp(argv[i], "-?") == 0)
+            return Only(Options::Action::Help);
+    }
     Options options;
     int servers = 0;
     opterr = 0; // the reasons are worded by Refused
@@ -216,5 +220,7 @@ Options ParseOptions(int argc, char** argv) {
         return Usage("option '--ca-file' goes with '--nts' only");
     if (!options.witnesses.empty() && !options.nts)
         return Usage("option '--witness' goes with '--nts' only");
+    if (servers == 0)
+        return Usage("");
     return options;
 }

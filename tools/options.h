@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-inline constexpr const char* defaultServer = "time.nist.gov";
-
 // The bounds of the numbers the options take. At most 16 samples: NTP's clock filter keeps 8,
 // and more only keep a busy server busier. Intervals up to NTP's longest poll, 1024 seconds.
 inline constexpr int maxSamples = 16;
@@ -19,9 +17,9 @@ inline constexpr std::uint32_t maxTimeoutMs = 60000;
 struct Options {
     enum class Action { Synchronise, Query, Help, Version, Usage };
     Action action = Action::Synchronise;
-    std::string server = defaultServer;
+    std::string server;
     bool json = false;  // --query's answer as one JSON object
-    std::string error;  // for Usage: what was wrong, naming the option
+    std::string error;  // for Usage: what was wrong, naming the option; empty: no server named
     bool nts = false;   // authenticated by NTS: the server is then SERVER[:KE-PORT]
     std::string caFile; // certificates trusted for NTS besides the system's
     // HOST[:PORT] of each server of authenticated time asked, in order, to witness SERVER's time
@@ -32,8 +30,9 @@ struct Options {
     std::uint32_t timeoutMs = defaultTimeoutMs;   // for each reply, and each key exchange
 };
 
-// Usage, with the reason in error, for anything it does not understand. The caller's argv is
-// left as it was.
+// Usage, with the reason in error, for anything it does not understand, and with no reason
+// where no server is named: nothing is sent then. "/?" and "-?", which Windows' own tools
+// take for their help, are --help. The caller's argv is left as it was.
 Options ParseOptions(int argc, char** argv);
 
 extern const char* const usageText;

@@ -25,7 +25,7 @@ TEST(ChronexSyncProgramTest, HelpVersionAndUsage) {
 
     ProcessResult help = ChronexSync({"--help"});
     EXPECT_EQ(0, help.exitStatus);
-    EXPECT_EQ(0u, help.out.find("Usage: chronex-sync [OPTION...] [SERVER]\n")) << help.out;
+    EXPECT_EQ(0u, help.out.find("Usage: chronex-sync [OPTION...] SERVER\n")) << help.out;
     EXPECT_EQ("", help.err);
 }
 
@@ -93,6 +93,26 @@ TEST(ChronexSyncProgramTest, CommandLineErrorsAreOneLineAndStatus2) {
                   r.err)
             << line;
         EXPECT_EQ("", r.out) << line;
+    }
+}
+
+// No server named is no synchronisation of a server chosen for the user: the usage on standard
+// error, status 2, nothing sent. Windows' "/?" and "-?" are --help, on either system.
+TEST(ChronexSyncProgramTest, NoServerIsTheUsageAndAQuestionMarkIsTheHelp) {
+    const ProcessResult help = ChronexSync({"--help"});
+    ASSERT_EQ(0, help.exitStatus);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, {"--nts"}, {"--samples=2", "--interval=0"}}) {
+        const ProcessResult r = ChronexSync(args);
+        EXPECT_EQ(2, r.exitStatus) << testing::PrintToString(args);
+        EXPECT_EQ(help.out, r.err) << testing::PrintToString(args);
+        EXPECT_EQ("", r.out);
+    }
+    for (const char* asked : {"/?", "-?"}) {
+        const ProcessResult r = ChronexSync({"time.example", asked});
+        EXPECT_EQ(0, r.exitStatus) << asked;
+        EXPECT_EQ(help.out, r.out) << asked;
+        EXPECT_EQ("", r.err) << asked;
     }
 }
 

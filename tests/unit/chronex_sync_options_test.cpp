@@ -1,6 +1,7 @@
 #include "tools/options.h"
 #include "tools/server_port.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,7 +24,11 @@ TEST(ChronexSyncOptionsTest, CommandLines) {
         std::string server;
         bool json;
     } cases[] = {
-        {{}, Action::Synchronise, "time.nist.gov", false},
+        {{}, Action::Usage, "", false},
+        {{"--nts", "--samples=2"}, Action::Usage, "", false},
+        {{"/?"}, Action::Help, "", false},
+        {{"-?"}, Action::Help, "", false},
+        {{"time.example", "/?"}, Action::Help, "", false},
         {{"time-a-g.nist.gov"}, Action::Synchronise, "time-a-g.nist.gov", false},
         {{" padded "}, Action::Synchronise, " padded ", false},
         {{"-"}, Action::Synchronise, "-", false},
@@ -135,8 +140,13 @@ TEST(ChronexSyncOptionsTest, SamplesIntervalAndTimeout) {
         {{"--nts", "--samples", "9", "--query", "a"}, 9, 4000, 5000},
     };
     for (const auto& c : cases) {
-        const Options o = Parse(c.args);
-        const std::string line = testing::PrintToString(c.args);
+        // A server named, where no --query names one: no server is a usage error of its own.
+        std::vector<std::string> args = c.args;
+        if (std::find(args.begin(), args.end(), "--query") == args.end() &&
+            std::find(args.begin(), args.end(), "-q") == args.end())
+            args.push_back("time.example");
+        const Options o = Parse(args);
+        const std::string line = testing::PrintToString(args);
         EXPECT_NE(Action::Usage, o.action) << line << ": " << o.error;
         EXPECT_EQ(c.samples, o.samples) << line;
         EXPECT_EQ(c.intervalMs, o.intervalMs) << line;

@@ -495,6 +495,15 @@ TEST_F(ChronexSyncExeTest, CommandLineAsOnLinux) {
     const ProcessResult help = SyncExe({"--help"});
     EXPECT_EQ(0, help.exitStatus);
     EXPECT_EQ(native.out, help.out);
+    // Windows' own tools take "/?" for their help; no server is the usage and nothing sent.
+    for (const char* asked : {"/?", "-?"}) {
+        const ProcessResult question = SyncExe({asked});
+        EXPECT_EQ(0, question.exitStatus) << asked;
+        EXPECT_EQ(native.out, question.out) << asked;
+    }
+    const ProcessResult none = SyncExe({});
+    EXPECT_EQ(2, none.exitStatus);
+    EXPECT_EQ(native.out, none.err);
     const ProcessResult empty = SyncExe({" "});
     EXPECT_EQ(2, empty.exitStatus);
     EXPECT_EQ("chronex-sync: Please enter the SNTP server name.\n"
