@@ -16,7 +16,7 @@ const char usageHead[] =
     "Usage: Chronex [OPTION]\n"
     "Opens the Chronex dialog, which sets the system clock from an SNTP server,\n"
     "plain or authenticated with NTS: pick a public server from its list, or type\n"
-    "a host name, IPv4 or IPv6 address. The dialog needs a display.\n";
+    "a host name, IPv4 or IPv6 address. A display is needed.\n";
 
 const char optionsText[] =
     "\n"
