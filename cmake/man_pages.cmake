@@ -8,9 +8,15 @@ endif()
 find_program(CHRONEX_HELP2MAN help2man REQUIRED)
 
 set(CHRONEX_MAN_DIR ${CMAKE_BINARY_DIR}/man)
+# The error numbers, written once for both pages.
+set(numbers_file ${PROJECT_SOURCE_DIR}/docs/man/error-numbers.man)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${numbers_file})
+file(READ ${numbers_file} CHRONEX_ERROR_NUMBERS)
+string(STRIP "${CHRONEX_ERROR_NUMBERS}" CHRONEX_ERROR_NUMBERS)
 configure_file(${PROJECT_SOURCE_DIR}/docs/man/Chronex.1.in ${CHRONEX_MAN_DIR}/Chronex.1 @ONLY)
 
-set(include_file ${PROJECT_SOURCE_DIR}/docs/man/chronex-sync.h2m)
+set(include_file ${CHRONEX_MAN_DIR}/chronex-sync.h2m)
+configure_file(${PROJECT_SOURCE_DIR}/docs/man/chronex-sync.h2m ${include_file} @ONLY)
 add_custom_command(OUTPUT ${CHRONEX_MAN_DIR}/chronex-sync.1
     COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${CHRONEX_RELEASE_EPOCH} LC_ALL=C.UTF-8
         ${CHRONEX_HELP2MAN} --no-info --section=1 --include=${include_file}
