@@ -153,13 +153,20 @@ sys::Result ReadApartAnswer(std::span<const std::uint8_t> answer, double& offset
 }
 
 std::wstring SynchroniseApart(sys::ApartCall serve, const ApartBytes& request,
-                              std::uint32_t timeLimitMs, KissCode* kiss) {
+                              std::uint32_t timeLimitMs, KissCode* kiss, ApartOutcome* outcome) {
     if (kiss != nullptr)
         *kiss = KissCode::none;
-    return SynchroniseClockBy([&](SNTPResponse& response) {
+    ApartOutcome came;
+    const std::wstring status = SynchroniseClockBy([&](SNTPResponse& response) {
         std::uint8_t answer[apartAnswerSize]{};
-        if (const sys::Result ran = sys::RunApart(serve, request, answer, timeLimitMs); !ran)
-            return ran;
-        return ReadApartAnswer(answer, response.localClockOffset, kiss);
+        came.exchanged = sys::RunApart(serve, request, answer, timeLimitMs);
+        if (came.exchanged) {
+            came.exchanged = ReadApartAnswer(answer, response.localClockOffset, kiss);
+            came.offset = response.localClockOffset;
+        }
+        return came.exchanged;
     });
+    if (outcome != nullptr)
+        *outcome = came;
+    return status;
 }

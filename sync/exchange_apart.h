@@ -52,8 +52,16 @@ void WriteApartAnswer(sys::Result outcome, double offset, std::span<std::uint8_t
 sys::Result ReadApartAnswer(std::span<const std::uint8_t> answer, double& offset,
                             KissCode* kiss = nullptr);
 
+// What a synchronisation's exchange came to: its outcome, and the offset it measured.
+struct ApartOutcome {
+    sys::Result exchanged;
+    double offset = 0;
+};
+
 // The synchronisation: the request's exchange served by serve apart within timeLimitMs, then
 // the clock set from the offset it answered, as SynchroniseClockBy does, with the same texts;
-// kiss, if given, receives the kiss code the exchange's failure carried.
+// kiss, if given, receives the kiss code the exchange's failure carried, and outcome what the
+// exchange came to.
 std::wstring SynchroniseApart(sys::ApartCall serve, const ApartBytes& request,
-                              std::uint32_t timeLimitMs, KissCode* kiss = nullptr);
+                              std::uint32_t timeLimitMs, KissCode* kiss = nullptr,
+                              ApartOutcome* outcome = nullptr);

@@ -363,10 +363,23 @@ std::uint32_t ExchangeLimitMs(const Options& options) {
 
 // The exchange runs apart from the right to set the clock, which this process keeps; the
 // request carries the arguments as they came.
+// The status line of a success on standard output, with the move the clock made; a failure's on
+// standard error, with the words of its number on the next line.
 int Synchronise(const ApartBytes& request, const Options& options) {
-    const std::wstring status = SynchroniseApart(ServeExchange, request, ExchangeLimitMs(options));
-    std::fputs(LocaleText(status).c_str(), stdout);
-    return IsSuccessText(status) ? 0 : 1;
+    ApartOutcome outcome;
+    const std::wstring status =
+        SynchroniseApart(ServeExchange, request, ExchangeLimitMs(options), nullptr, &outcome);
+    if (IsSuccessText(status)) {
+        std::fputs(LocaleText(status).c_str(), stdout);
+        std::printf("offset %+.6f\n", ClockMove(outcome.offset));
+        return 0;
+    }
+    std::fputs(LocaleText(status).c_str(), stderr);
+    const std::string words =
+        outcome.exchanged ? "" : FailureWords(outcome.exchanged.error(), options.timeoutMs);
+    if (!words.empty())
+        std::fprintf(stderr, "(%s)\n", words.c_str());
+    return 1;
 }
 
 // The child that runs the exchanges of a process that may set the clock: without the right, and

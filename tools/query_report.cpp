@@ -178,16 +178,23 @@ std::string QueryJson(const std::wstring& server, const SNTPResponse& r, bool ke
            (samples == nullptr ? std::string() : ",\"samples\":" + SamplesJson(*samples)) + "}\n";
 }
 
+std::string FailureWords(sys::Error error, std::uint32_t timeoutMs, Awaited awaited) {
+    const char* late = Late(error, awaited);
+    if (late == nullptr) {
+        const char* meaning = Meaning(error);
+        return meaning != nullptr ? meaning : "";
+    }
+    char timeout[80];
+    std::snprintf(timeout, sizeof timeout, "%s within %g second%s", late, timeoutMs / 1000.0,
+                  timeoutMs == 1000 ? "" : "s");
+    return timeout;
+}
+
 std::string QueryFailure(const std::wstring& server, sys::Error error, std::uint32_t timeoutMs,
                          Awaited awaited) {
-    const char* late = Late(error, awaited);
-    char timeout[80];
-    if (late != nullptr)
-        std::snprintf(timeout, sizeof timeout, "%s within %g second%s", late, timeoutMs / 1000.0,
-                      timeoutMs == 1000 ? "" : "s");
-    const char* meaning = late != nullptr ? timeout : Meaning(error);
+    const std::string words = FailureWords(error, timeoutMs, awaited);
     char text[512];
     std::snprintf(text, sizeof text, " failed with error %d%s%s%s.\n", static_cast<int>(error),
-                  meaning ? " (" : "", meaning ? meaning : "", meaning ? ")" : "");
+                  words.empty() ? "" : " (", words.c_str(), words.empty() ? "" : ")");
     return "Query of " + PrintedName(server) + text;
 }

@@ -131,8 +131,9 @@ TEST(ChronexSyncProgramTest, TheLongestServerNameIsTaken) {
     // 100 characters are taken; this name then fails to resolve.
     ProcessResult longest = ChronexSync({std::string(96, 'a') + ".bad"});
     EXPECT_EQ(1, longest.exitStatus);
-    EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 11001\n",
-              longest.out);
+    EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 11001\n"
+              "(host not found)\n",
+              longest.err);
 }
 
 // Arguments of 65528 bytes in all, each with the byte that ends it, fit the exchange's record:
@@ -146,8 +147,9 @@ TEST(ChronexSyncProgramTest, TheLongestArgumentsAreTaken) {
     ASSERT_EQ(65528u, bytes);
     ProcessResult longest = ChronexSync(args);
     EXPECT_EQ(1, longest.exitStatus);
-    EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 10054\n",
-              longest.out);
+    EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 10054\n"
+              "(no SNTP server on that host)\n",
+              longest.err);
 }
 
 TEST(ChronexSyncProgramTest, QueryPrintsTheServersAnswer) {
@@ -184,9 +186,13 @@ TEST(ChronexSyncProgramTest, FailuresAreOneSentenceWithTheErrorNumber) {
               query.err);
     EXPECT_EQ("", query.out);
 
+    // A synchronisation's failure: the status line, then its number's words, on standard error.
     ProcessResult sync = ChronexSync({"127.0.2.9"});
     EXPECT_EQ(1, sync.exitStatus);
-    EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 10054\n", sync.out);
+    EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 10054\n"
+              "(no SNTP server on that host)\n",
+              sync.err);
+    EXPECT_EQ("", sync.out);
 }
 
 TEST(ChronexSyncProgramTest, WithoutTheRightTheClockIsNotSet) {
@@ -196,7 +202,8 @@ TEST(ChronexSyncProgramTest, WithoutTheRightTheClockIsNotSet) {
     EXPECT_EQ(1, r.exitStatus);
     EXPECT_EQ("Failed to set the local time, please try to run the program with Administrator "
               "privileges.\n",
-              r.out);
+              r.err);
+    EXPECT_EQ("", r.out);
 }
 
 // chronex-sync as the child that runs the exchanges of a process that may set the clock (on

@@ -85,7 +85,7 @@ TEST(ChronexSyncSamplesTest, TheAnswerWithTheLowestDelayIsUsed) {
     EXPECT_EQ(1, set.exitStatus);
     EXPECT_EQ("Failed to set the local time, please try to run the program with Administrator "
               "privileges.\n",
-              set.out);
+              set.err);
 }
 
 // chronyd's key exchange gives 8 cookies and each authenticated reply a new one: 16 samples, of
@@ -120,7 +120,7 @@ TEST(ChronexSyncSamplesTest, AuthenticatedSamplesTakeTheCookiesOfTheReplies) {
     EXPECT_EQ(1, set.exitStatus);
     EXPECT_EQ("Failed to set the local time, please try to run the program with Administrator "
               "privileges.\n",
-              set.out);
+              set.err);
     const ChronyServer::Counts synchronised = chrony.ServerCounts();
     EXPECT_EQ(1, synchronised.keyExchanges - queried.keyExchanges);
     EXPECT_EQ(16, synchronised.authenticated - queried.authenticated);
@@ -169,7 +169,9 @@ TEST(ChronexSyncSamplesTest, NoAnswerIsTheTimeoutGiven) {
     EXPECT_GE(syncTook, 250);
     EXPECT_LT(syncTook, 900);
     EXPECT_EQ(1, sync.exitStatus);
-    EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 10060\n", sync.out);
+    EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 10060\n"
+              "(no reply within 0.25 seconds)\n",
+              sync.err);
 }
 
 // DENY and RSTR: no request follows, for the query and the synchronisation alike; the samples
@@ -195,7 +197,9 @@ TEST(ChronexSyncSamplesTest, AServerThatSaysStopGetsNoFurtherRequest) {
         args.insert(args.end(), four.begin(), four.end());
         const ProcessResult sync = ChronexSync(args);
         EXPECT_EQ(1, sync.exitStatus);
-        EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 13\n", sync.out);
+        EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 13\n"
+                  "(the reply was not a valid answer)\n",
+                  sync.err);
         EXPECT_EQ(2u, server.Requests().size());
 
         answerFirst = true;

@@ -68,7 +68,7 @@ TEST_F(ChronexSyncWitnessTest, TheQuerySaysHowManyWitnessesAgreed) {
     EXPECT_EQ(1, set.exitStatus);
     EXPECT_EQ("Failed to set the local time, please try to run the program with Administrator "
               "privileges.\n",
-              set.out);
+              set.err);
 }
 
 TEST_F(ChronexSyncWitnessTest, WithoutTwoWitnessesTheCertificateIsExpired) {
@@ -83,8 +83,9 @@ TEST_F(ChronexSyncWitnessTest, WithoutTwoWitnessesTheCertificateIsExpired) {
 
     const ProcessResult set = Run({"127.0.42.21"}, witnesses);
     EXPECT_EQ(1, set.exitStatus);
-    EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned -2146762495\n",
-              set.out);
+    EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned -2146762495\n"
+              "(the server's certificate is expired or not yet valid, or this clock is far off)\n",
+              set.err);
 }
 
 // A witness is known by where it is asked, whatever it is called.

@@ -178,7 +178,7 @@ TEST_F(IPv6Test, ASynchronisationWithoutTheRightFailsOnlyToSetTheClock) {
         const ChronyServer::Counts before = six.ServerCounts();
         const ProcessResult r = ChronexSync(names, c.args);
         EXPECT_EQ(1, r.exitStatus) << r.err;
-        EXPECT_EQ(setFailure, r.out);
+        EXPECT_EQ(setFailure, r.err);
         EXPECT_EQ(c.authenticated, Since(before, six.ServerCounts()).authenticated);
     }
 }
@@ -231,7 +231,7 @@ TEST_F(IPv6OnlyTest, ANameOfBothFamiliesIsReachedOverIPv6) {
     const ChronyServer::Counts before = six.ServerCounts();
     const ProcessResult set = ChronexSync(names, Nts({"both.nts.test"}));
     EXPECT_EQ(1, set.exitStatus) << set.err;
-    EXPECT_EQ(setFailure, set.out);
+    EXPECT_EQ(setFailure, set.err);
     EXPECT_EQ(1, Since(before, six.ServerCounts()).authenticated);
 }
 
@@ -253,8 +253,9 @@ TEST_F(IPv6OnlyTest, WhereEveryAddressFailsTheNumberIsTheFirstAddresss) {
          ""},
         {"both, synchronising",
          {"both.nts.test"},
-         "",
-         "Failed to retreive time from NTP server, GetLastError returned 10051\n"},
+         "Failed to retreive time from NTP server, GetLastError returned 10051\n"
+         "(network unreachable)\n",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -47,9 +47,9 @@ protected:
 };
 
 // chronex-sync's runs that fail with 13 against the key exchange of keHost, trusting caFile, with
-// a time limit of 2 s, and what each prints: the query its failure on standard error
-// (queryFailure: its beginning, or all of it), the synchronisation its status line (without the
-// right to set the clock, as ever).
+// a time limit of 2 s, and what each prints on standard error: the query its failure
+// (queryFailure: its beginning, or all of it), the synchronisation its status line and the
+// number's words (without the right to set the clock, as ever).
 struct FailedRun {
     std::vector<std::string> args; // the program first
     std::string out;
@@ -62,8 +62,9 @@ std::vector<FailedRun> QueryAndSynchronisation(const std::string& caFile,
     std::vector<FailedRun> runs = {
         {{CHRONEX_SYNC_PROGRAM, "--query", keHost}, "", queryFailure},
         {{CHRONEX_SYNC_PROGRAM, keHost},
-         "Failed to retreive time from NTP server, GetLastError returned 13\n",
-         ""},
+         "",
+         "Failed to retreive time from NTP server, GetLastError returned 13\n"
+         "(the reply was not a valid answer)\n"},
     };
     for (FailedRun& run : runs)
         run.args.insert(run.args.end(), nts.begin(), nts.end());
@@ -187,7 +188,7 @@ TEST_F(NtsKeServerTest, TheRootsDotEndingANameIsDroppedBeforeTheNameCheck) {
     const struct {
         std::vector<std::string> args;
         int status;
-        std::string outBeginning;
+        std::string beginning; // of standard output, or of standard error for a failure
     } runs[] = {
         {{"--query", "foo.nts.test."}, 0, "server foo.nts.test\nstratum "},
         {{"--query", "foo.nts.test.:4460"}, 0, "server foo.nts.test.:4460\nstratum "},
@@ -200,8 +201,9 @@ TEST_F(NtsKeServerTest, TheRootsDotEndingANameIsDroppedBeforeTheNameCheck) {
         args.insert(args.end(), run.args.begin(), run.args.end());
         const ProcessResult r = names.Run(args);
         EXPECT_EQ(run.status, r.exitStatus) << r.err;
-        EXPECT_EQ(run.outBeginning, r.out.substr(0, run.outBeginning.size())) << r.out;
-        EXPECT_EQ("", r.err);
+        const std::string& said = run.status == 0 ? r.out : r.err;
+        EXPECT_EQ(run.beginning, said.substr(0, run.beginning.size())) << said;
+        EXPECT_EQ("", run.status == 0 ? r.err : r.out);
     }
     EXPECT_EQ(3u, names.Queries("foo.nts.test"));
 }

@@ -75,7 +75,7 @@ TEST_F(NtsTest, AQueryAndASynchronisationAreAuthenticated) {
     EXPECT_EQ(1, set.exitStatus);
     EXPECT_EQ("Failed to set the local time, please try to run the program with Administrator "
               "privileges.\n",
-              set.out);
+              set.err);
 }
 
 // One key exchange gives chronyd's 8 cookies, one a request, and each reply brings a new one:
@@ -129,9 +129,12 @@ TEST_F(NtsTest, EachFailureOfTheKeyExchangeCarriesItsNumber) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const ProcessResult r = ChronexSync(args);
         EXPECT_EQ(1, r.exitStatus);
-        EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned " + c.error +
-                      "\n",
-                  r.out);
+        // The status line, then its number's words in brackets, on standard error.
+        const std::string line =
+            "Failed to retreive time from NTP server, GetLastError returned " + c.error + "\n";
+        EXPECT_EQ(line + "(", r.err.substr(0, line.size() + 1)) << r.err;
+        EXPECT_EQ(")\n", r.err.substr(r.err.size() - 2)) << r.err;
+        EXPECT_EQ("", r.out);
     }
 }
 

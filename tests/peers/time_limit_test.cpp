@@ -62,11 +62,12 @@ TEST(TimeLimitTest, EachSampleEndsWithinItsTimeLimit) {
          {"--query", "127.0.7.3", "--nts"},
          "Query of 127.0.7.3" + nameLate,
          ""},
-        // The synchronisation's status keeps the numbers the dialog shows.
+        // The synchronisation's status keeps the numbers the dialog shows, its words after it.
         {"name server silent, synchronising",
          {silentName, "--nts"},
-         "",
-         "Failed to retreive time from NTP server, GetLastError returned 11002\n"},
+         "Failed to retreive time from NTP server, GetLastError returned 11002\n"
+         "(name lookup failed for now, try again)\n",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

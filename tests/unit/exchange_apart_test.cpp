@@ -143,8 +143,12 @@ class SynchroniseApartTest : public FakeClockTest {};
 TEST_F(SynchroniseApartTest, TheClockIsSetFromTheAnswerAlone) {
     WriteApartAnswer({}, 10.0, scriptedAnswer);
     const ApartBytes request = DialogRequestBytes({L"time.example", true, false});
-    const std::wstring text = SynchroniseApart(ScriptedServe, request, 1000);
+    ApartOutcome outcome;
+    outcome.exchanged = err::timedOut;
+    const std::wstring text = SynchroniseApart(ScriptedServe, request, 1000, nullptr, &outcome);
     EXPECT_TRUE(IsSuccessText(text)) << text;
+    EXPECT_TRUE(outcome.exchanged);
+    EXPECT_EQ(10.0, outcome.offset); // the move the caller says it made
     EXPECT_EQ(1, Fake().apartRuns);
     EXPECT_EQ(request, servedRequest);
     ASSERT_EQ(1u, Fake().clockSets.size());
@@ -175,8 +179,11 @@ TEST_F(SynchroniseApartTest, AFailedOrMalformedAnswerLeavesTheClockAlone) {
         std::memset(scriptedAnswer, 0, sizeof scriptedAnswer);
         std::memcpy(scriptedAnswer, &c.error, sizeof c.error);
         std::memcpy(scriptedAnswer + 8, &c.offset, sizeof c.offset);
-        EXPECT_EQ(RetrieveFailureText(c.shown),
-                  SynchroniseApart(ScriptedServe, CommandRequestBytes({"x"}), 1000));
+        ApartOutcome outcome;
+        EXPECT_EQ(
+            RetrieveFailureText(c.shown),
+            SynchroniseApart(ScriptedServe, CommandRequestBytes({"x"}), 1000, nullptr, &outcome));
+        EXPECT_EQ(c.shown, outcome.exchanged.error()); // whose words the caller gives
         EXPECT_EQ(0, Fake().clockCalls);
     }
 }

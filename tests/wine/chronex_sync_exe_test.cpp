@@ -118,7 +118,7 @@ TEST_F(ChronexSyncExeTest, WithoutTheRightTheClockIsNotSet) {
     EXPECT_EQ(1, r.exitStatus);
     EXPECT_EQ("Failed to set the local time, please try to run the program with Administrator "
               "privileges.\n",
-              r.out);
+              r.err);
 }
 
 TEST_F(ChronexSyncExeTest, FailuresCarryTheirNumber) {
@@ -137,10 +137,11 @@ TEST_F(ChronexSyncExeTest, FailuresCarryTheirNumber) {
         const auto start = std::chrono::steady_clock::now();
         const ProcessResult r = SyncExe({c.server});
         EXPECT_EQ(1, r.exitStatus) << c.server;
-        EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned " +
-                      std::to_string(c.error) + "\n",
-                  r.out)
-            << c.server;
+        // The status line, then its number's words, on standard error.
+        const std::string line = "Failed to retreive time from NTP server, GetLastError returned " +
+                                 std::to_string(c.error) + "\n";
+        EXPECT_EQ(line + "(", r.err.substr(0, line.size() + 1)) << c.server << ": " << r.err;
+        EXPECT_EQ("", r.out) << c.server;
         if (c.error == 10060) {
             EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         }
@@ -186,7 +187,7 @@ TEST_F(ChronexSyncExeNtsTest, AQueryAndASynchronisationAreAuthenticated) {
     EXPECT_EQ(1, set.exitStatus);
     EXPECT_EQ("Failed to set the local time, please try to run the program with Administrator "
               "privileges.\n",
-              set.out);
+              set.err);
 }
 
 TEST_F(ChronexSyncExeNtsTest, EachFailureOfTheKeyExchangeCarriesItsNumber) {
@@ -219,9 +220,10 @@ TEST_F(ChronexSyncExeNtsTest, EachFailureOfTheKeyExchangeCarriesItsNumber) {
         const auto start = std::chrono::steady_clock::now();
         const ProcessResult r = SyncExe(args);
         EXPECT_EQ(1, r.exitStatus);
-        EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned " + c.error +
-                      "\n",
-                  r.out);
+        const std::string line =
+            "Failed to retreive time from NTP server, GetLastError returned " + c.error + "\n";
+        EXPECT_EQ(line + "(", r.err.substr(0, line.size() + 1)) << r.err;
+        EXPECT_EQ("", r.out);
         if (c.error == "10060") {
             EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         }
@@ -295,8 +297,9 @@ TEST_F(ChronexSyncExeNtsTest, AMissingIntermediateIsUntrustedWithinTheTimeLimit)
          alone,
          {},
          1,
-         "Failed to retreive time from NTP server, GetLastError returned " + untrusted + "\n",
-         ""},
+         "",
+         "Failed to retreive time from NTP server, GetLastError returned " + untrusted +
+             "\n(the server's certificate is not trusted)\n"},
         {"query, the intermediate sent", whole, {"--query"}, 0, "server 127.0.2.51\n", ""},
     };
     for (const auto& c : cases) {
@@ -635,7 +638,7 @@ TEST_F(ChronexSyncExeIPv6Test, IPv6LoopbackIsQueriedAndSynchronisedWith) {
         EXPECT_EQ(1, set.exitStatus);
         EXPECT_EQ("Failed to set the local time, please try to run the program with Administrator "
                   "privileges.\n",
-                  set.out);
+                  set.err);
     }
 }
 
