@@ -286,9 +286,11 @@ int Query(const std::wstring& server, const Options& options) {
                                       : Witnessed(server, options, exchanges, best,
                                                   samples[std::size_t(best)].response, witnesses);
     if (!used) {
-        std::fputs(
-            QueryFailure(server, used.error(), options.timeoutMs, exchanges.LastAwaited()).c_str(),
-            stderr);
+        // The sentence for whoever reads, and under --json the object for a script as well.
+        const Awaited late = exchanges.LastAwaited();
+        std::fputs(QueryFailure(server, used.error(), options.timeoutMs, late).c_str(), stderr);
+        if (options.json)
+            std::fputs(FailureJson(server, used.error(), options.timeoutMs, late).c_str(), stdout);
         return 1;
     }
     // The offsets as a synchronisation would apply them.

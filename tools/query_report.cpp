@@ -198,3 +198,14 @@ std::string QueryFailure(const std::wstring& server, sys::Error error, std::uint
                   words.empty() ? "" : " (", words.c_str(), words.empty() ? "" : ")");
     return "Query of " + PrintedName(server) + text;
 }
+
+std::string FailureJson(const std::wstring& server, sys::Error error, std::uint32_t timeoutMs,
+                        Awaited awaited) {
+    // The sentence above, its name as given rather than as this locale prints it.
+    const std::string words = FailureWords(error, timeoutMs, awaited);
+    const std::string number = std::to_string(static_cast<int>(error));
+    const std::string tail =
+        " failed with error " + number + (words.empty() ? "" : " (" + words + ")") + ".";
+    return "{\"error\":" + number + ",\"message\":" +
+           JsonString(L"Query of " + server + std::wstring(tail.begin(), tail.end())) + "}\n";
+}

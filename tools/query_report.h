@@ -39,6 +39,10 @@ std::string QueryJson(const std::wstring& server, const SNTPResponse& response, 
 // 10060, with nothing named is the reply's).
 std::string QueryFailure(const std::wstring& server, sys::Error error,
                          std::uint32_t timeoutMs = 5000, Awaited awaited = Awaited::Nothing);
+// The same as --json gives it: one JSON object on one line, the number and that sentence (the
+// name in ASCII, other characters as \u escapes).
+std::string FailureJson(const std::wstring& server, sys::Error error,
+                        std::uint32_t timeoutMs = 5000, Awaited awaited = Awaited::Nothing);
 // What the error means in words, as the failures above say it ("no reply within 5 seconds",
 // "host not found"); empty for a number without words of its own.
 std::string FailureWords(sys::Error error, std::uint32_t timeoutMs = 5000,

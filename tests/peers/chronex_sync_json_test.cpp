@@ -53,11 +53,15 @@ TEST(ChronexSyncJsonTest, ANameComesWithTheAddressItLedTo) {
     EXPECT_EQ(0u, r.out.find(R"({"server":"localhost","address":"127.0.0.1",)")) << r.out;
 }
 
-TEST(ChronexSyncJsonTest, FailureIsTheSameSentenceAndNoJson) {
+// A failure is the same sentence on standard error, and for a script one object on standard
+// output with its number and that sentence.
+TEST(ChronexSyncJsonTest, FailureIsTheSentenceAndAnObjectOfItsNumber) {
     ProcessResult r = ChronexSync({"--query=127.0.2.9", "--json"});
     EXPECT_EQ(1, r.exitStatus);
     EXPECT_EQ("Query of 127.0.2.9 failed with error 10054 (no SNTP server on that host).\n", r.err);
-    EXPECT_EQ("", r.out);
+    EXPECT_EQ("{\"error\":10054,\"message\":\"Query of 127.0.2.9 failed with error 10054 (no SNTP "
+              "server on that host).\"}\n",
+              r.out);
 }
 
 } // namespace

@@ -79,7 +79,7 @@ TEST_F(ChronexSyncWitnessTest, WithoutTwoWitnessesTheCertificateIsExpired) {
     EXPECT_EQ("Query of 127.0.42.21 failed with error -2146762495 (the server's certificate is "
               "expired or not yet valid, or this clock is far off).\n",
               asked.err);
-    EXPECT_EQ("", asked.out);
+    EXPECT_EQ(0u, asked.out.find("{\"error\":-2146762495,\"message\":")) << asked.out;
 
     const ProcessResult set = Run({"127.0.42.21"}, witnesses);
     EXPECT_EQ(1, set.exitStatus);
