@@ -8,14 +8,20 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
+
+class ParsedChain; // tls/parsed_chain.h
 
 struct ServerCertificate {
     std::vector<std::vector<std::uint8_t>> chain; // DER: the server's own first, then the rest sent
     std::string host;                             // the name or dotted IPv4 address asked for
     bool isAddress = false;
     std::string extraTrustFile; // PEM roots trusted besides the system's, if not empty
+    // The same chain as the handshake parsed it, where a handshake met it: a judgement that can
+    // use it parses nothing.
+    std::shared_ptr<const ParsedChain> parsed{};
 };
 
 // 0 when the certificate is valid at `at` (seconds since 1970, UTC). err::certExpired only when

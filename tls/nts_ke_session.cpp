@@ -3,12 +3,15 @@
 #include "platform/calendar.h"
 #include "sntp/socket.h"
 #include "tls/certificate_judge.h"
+#include "tls/openssl_start.h"
+#include "tls/parsed_chain.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -18,9 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct FreeContext {
-    void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
-};
 struct FreeSsl {
     void operator()(SSL* s) const { SSL_free(s); }
 };
@@ -66,16 +66,21 @@ std::vector<std::uint8_t> Der(X509* certificate) {
 
 // OpenSSL's chain check replaced by the judgement, at the clock's time. A certificate wrong in
 // its dates alone lets the handshake go on; the caller decides what its verdict then means.
-int VerifyChain(X509_STORE_CTX* context, void* argument) {
-    auto& verification = *static_cast<Verification*>(argument);
-    verification.certificate.chain.clear();
-    verification.certificate.chain.push_back(Der(X509_STORE_CTX_get0_cert(context)));
+// The connection's own Verification is its application data.
+int VerifyChain(X509_STORE_CTX* context, void*) {
+    const auto* ssl = static_cast<const SSL*>(
+        X509_STORE_CTX_get_ex_data(context, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto& verification = *static_cast<Verification*>(SSL_get_app_data(ssl));
+    X509* server = X509_STORE_CTX_get0_cert(context);
     STACK_OF(X509)* sent = X509_STORE_CTX_get0_untrusted(context);
+    verification.certificate.chain.clear();
+    verification.certificate.chain.push_back(Der(server));
     for (int i = 0; i < sk_X509_num(sent); ++i) {
         X509* other = sk_X509_value(sent, i);
-        if (X509_cmp(other, X509_STORE_CTX_get0_cert(context)) != 0)
+        if (X509_cmp(other, server) != 0)
             verification.certificate.chain.push_back(Der(other));
     }
+    verification.certificate.parsed = ParsedChain::Of(server, sent);
     verification.verdict =
         JudgeServerCertificate(verification.certificate, std::time_t(sys::ClockSecondsSince1970()));
     if (verification.verdict == 0 || verification.verdict == err::certExpired)
@@ -84,13 +89,28 @@ int VerifyChain(X509_STORE_CTX* context, void* argument) {
     return 0;
 }
 
-std::unique_ptr<SSL_CTX, FreeContext> MakeContext(Verification& verification) {
-    std::unique_ptr<SSL_CTX, FreeContext> context(SSL_CTX_new(TLS_client_method()));
-    if (!context || SSL_CTX_set_min_proto_version(context.get(), TLS1_3_VERSION) != 1 ||
-        SSL_CTX_set_alpn_protos(context.get(), alpn, sizeof alpn) != 0)
+SSL_CTX* MakeContext() {
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    if (context == nullptr || SSL_CTX_set_min_proto_version(context, TLS1_3_VERSION) != 1 ||
+        SSL_CTX_set_alpn_protos(context, alpn, sizeof alpn) != 0) {
+        SSL_CTX_free(context);
         return nullptr;
-    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_cert_verify_callback(context.get(), VerifyChain, &verification);
+    }
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_cert_verify_callback(context, VerifyChain, nullptr);
+    return context;
+}
+
+// One context for every key exchange of the process, in any thread, made on first use: making
+// one fetches every cipher and digest OpenSSL offers. Nothing of a connection's own is kept in
+// it (nor any session: a client's are not cached, so every handshake is judged afresh), and it
+// is not changed once made. Never freed: key exchanges may run until the process ends.
+SSL_CTX* Context() {
+    static std::mutex lock;
+    static SSL_CTX* context = nullptr;
+    const std::lock_guard<std::mutex> hold(lock);
+    if (context == nullptr && StartOpenSsl())
+        context = MakeContext();
     return context;
 }
 
@@ -158,9 +178,10 @@ sys::Result NtsKeyExchange(const NtsKeServer& server, std::uint32_t timeoutMs,
 
     Verification verification;
     verification.certificate.extraTrustFile = server.extraTrustFile;
-    const auto context = MakeContext(verification);
-    const std::unique_ptr<SSL, FreeSsl> ssl(context ? SSL_new(context.get()) : nullptr);
-    if (!ssl || SSL_set_fd(ssl.get(), int(socket.Handle())) != 1 ||
+    SSL_CTX* const context = Context();
+    const std::unique_ptr<SSL, FreeSsl> ssl(context ? SSL_new(context) : nullptr);
+    if (!ssl || SSL_set_app_data(ssl.get(), &verification) != 1 ||
+        SSL_set_fd(ssl.get(), int(socket.Handle())) != 1 ||
         !ExpectPeer(ssl.get(), host, isAddress, verification.certificate))
         return err::invalidData;
     // OpenSSL's own copy of the answer, cookies and all, is wiped as it is read.

@@ -68,7 +68,8 @@ std::optional<std::string> TrustFileProblem(const std::string& path) {
         text.append(buffer, n);
     if (std::ferror(file.get()))
         return cannotRead + std::strerror(errno);
-    if (CheckPemCertificates(text).error() == err::invalidData)
+    // Read once: the key exchanges and every judgement take the certificates kept here.
+    if (KeepPemCertificates(TrustFileToRead(path), text).error() == err::invalidData)
         return "option '--ca-file': '" + path + "' is not a file of PEM certificates";
     return std::nullopt;
 }

@@ -12,6 +12,7 @@ void KeepTrustFileReadable(const std::string& path);
 std::string TrustFileToRead(const std::string& path);
 
 // What is wrong with the file, as the command-line error's reason; nothing if it will do.
-// The certificates are read as the key exchange will read them (tls/pem_certificates.h); on
-// Linux that needs the TLS module, and without it the key exchange reports the module missing.
+// The certificates are read as the key exchange will read them, and kept for its handshakes
+// and judgements, which do not read the file again (tls/pem_certificates.h); on Linux that
+// needs the TLS module, and without it the key exchange reports the module missing.
 std::optional<std::string> TrustFileProblem(const std::string& path);

@@ -1,15 +1,16 @@
 // OpenSSL's judgement of the server's chain, against the system's trusted roots.
 #include "tls/certificate_judge.h"
 
+#include "tls/linux/trust_store.h"
+#include "tls/openssl_start.h"
+#include "tls/parsed_chain.h"
+
 #include <memory>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 namespace {
 
-struct FreeStore {
-    void operator()(X509_STORE* s) const { X509_STORE_free(s); }
-};
 struct FreeStoreContext {
     void operator()(X509_STORE_CTX* c) const { X509_STORE_CTX_free(c); }
 };
@@ -39,20 +40,34 @@ X509* Parse(const std::vector<std::uint8_t>& der) {
     return d2i_X509(nullptr, &next, long(der.size()));
 }
 
-// The system's store as a directory of certificates named by their subjects' hashes, read only
-// for the certificates a chain asks for: loading the whole bundle took most of a query's time.
-// No environment variable moves it: the program holds the right to set the clock.
-bool TrustSystemStore(X509_STORE* store) {
-    return X509_STORE_load_path(store, X509_get_default_cert_dir()) == 1;
-}
+// The chain to judge: as the handshake parsed it, or else parsed here from its DER.
+struct Chain {
+    std::unique_ptr<X509, FreeCertificate> ownServer;
+    std::unique_ptr<STACK_OF(X509), FreeCertificates> ownSent;
+    X509* server = nullptr;
+    STACK_OF(X509) * sent = nullptr;
+};
 
-std::unique_ptr<X509_STORE, FreeStore> Store(const std::string& extraTrustFile) {
-    std::unique_ptr<X509_STORE, FreeStore> store(X509_STORE_new());
-    if (!store || !TrustSystemStore(store.get()))
-        return nullptr;
-    if (!extraTrustFile.empty() && X509_STORE_load_file(store.get(), extraTrustFile.c_str()) != 1)
-        return nullptr;
-    return store;
+bool ChainOf(const ServerCertificate& certificate, Chain& chain) {
+    if (certificate.parsed) {
+        chain.server = certificate.parsed->Server();
+        chain.sent = certificate.parsed->Sent();
+        return true;
+    }
+    chain.ownServer.reset(Parse(certificate.chain.front()));
+    chain.ownSent.reset(sk_X509_new_null());
+    if (!chain.ownServer || !chain.ownSent)
+        return false;
+    for (std::size_t i = 1; i < certificate.chain.size(); ++i) {
+        X509* other = Parse(certificate.chain[i]);
+        if (other == nullptr || sk_X509_push(chain.ownSent.get(), other) == 0) {
+            X509_free(other);
+            return false;
+        }
+    }
+    chain.server = chain.ownServer.get();
+    chain.sent = chain.ownSent.get();
+    return true;
 }
 
 // A name by its subjectAltName alone, and a wildcard only as a whole label: "f*.example.org"
@@ -71,21 +86,14 @@ bool ExpectHost(X509_VERIFY_PARAM* param, const ServerCertificate& certificate) 
 sys::Error JudgeServerCertificate(const ServerCertificate& certificate, std::time_t at) {
     if (certificate.chain.empty())
         return err::certUntrustedRoot;
-    const auto store = Store(certificate.extraTrustFile);
-    const std::unique_ptr<X509, FreeCertificate> server(Parse(certificate.chain.front()));
-    const std::unique_ptr<STACK_OF(X509), FreeCertificates> sent(sk_X509_new_null());
+    (void)StartOpenSsl(); // first, where no key exchange came before; a failure shows below
+    const TrustStoreRef store = TrustStore(certificate.extraTrustFile);
+    Chain chain;
     const std::unique_ptr<X509_STORE_CTX, FreeStoreContext> context(X509_STORE_CTX_new());
-    if (!store || !server || !sent || !context)
+    if (!store || !context || !ChainOf(certificate, chain))
         return err::certUntrustedRoot;
-    for (std::size_t i = 1; i < certificate.chain.size(); ++i) {
-        X509* other = Parse(certificate.chain[i]);
-        if (other == nullptr || sk_X509_push(sent.get(), other) == 0) {
-            X509_free(other);
-            return err::certUntrustedRoot;
-        }
-    }
     bool datesFailed = false;
-    if (X509_STORE_CTX_init(context.get(), store.get(), server.get(), sent.get()) != 1 ||
+    if (X509_STORE_CTX_init(context.get(), store.get(), chain.server, chain.sent) != 1 ||
         X509_STORE_CTX_set_purpose(context.get(), X509_PURPOSE_SSL_SERVER) != 1 ||
         !ExpectHost(X509_STORE_CTX_get0_param(context.get()), certificate))
         return err::certUntrustedRoot;

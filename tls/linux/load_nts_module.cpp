@@ -1,4 +1,4 @@
-// PrepareNtsQueries and CheckPemCertificates for the Linux programs: load chronex-nts.so on
+// PrepareNtsQueries and KeepPemCertificates for the Linux programs: load chronex-nts.so on
 // first use and call it. The module is taken only from the program's own installation, and only if
 // neither it nor its folder can be changed by anyone but root or the program's owner: the programs
 // may hold the right to set the clock, and what they load runs with it.
@@ -71,7 +71,7 @@ sys::Result PrepareNtsQueries(const NtsKeServer& server, std::uint32_t timeoutMs
     return entry ? sys::Result(entry(server, timeoutMs, session)) : sys::Result(err::modNotFound);
 }
 
-sys::Result CheckPemCertificates(const std::string& text) {
-    static const PemCheckEntry entry = Export<PemCheckEntry>(pemCheckEntryName);
-    return entry ? sys::Result(entry(text)) : sys::Result(err::modNotFound);
+sys::Result KeepPemCertificates(const std::string& path, const std::string& text) {
+    static const PemKeepEntry entry = Export<PemKeepEntry>(pemKeepEntryName);
+    return entry ? sys::Result(entry(path, text)) : sys::Result(err::modNotFound);
 }

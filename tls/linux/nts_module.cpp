@@ -6,10 +6,10 @@ ChronexPrepareNtsQueries(const NtsKeServer& server, std::uint32_t timeoutMs, Nts
 }
 
 extern "C" __attribute__((visibility("default"))) sys::Error
-ChronexCheckPemCertificates(const std::string& text) {
-    return CheckPemCertificates(text).error();
+ChronexKeepPemCertificates(const std::string& path, const std::string& text) {
+    return KeepPemCertificates(path, text).error();
 }
 
 // The loader takes the entries through these types: a change of either side fails the build.
 [[maybe_unused]] static constexpr NtsModuleEntry entryHasItsType = &ChronexPrepareNtsQueries;
-[[maybe_unused]] static constexpr PemCheckEntry pemCheckHasItsType = &ChronexCheckPemCertificates;
+[[maybe_unused]] static constexpr PemKeepEntry pemKeepHasItsType = &ChronexKeepPemCertificates;

@@ -1,5 +1,5 @@
 // On Linux the TLS library is loaded only when authenticated time is asked for: the programs
-// reach the key exchange, and the check of a file of certificates for it, through the module
+// reach the key exchange, and the file of certificates it trusts, through the module
 // chronex-nts.so, so that every other run starts without OpenSSL.
 #pragma once
 
@@ -10,6 +10,6 @@
 using NtsModuleEntry = sys::Error (*)(const NtsKeServer& server, std::uint32_t timeoutMs,
                                       NtsSession& session);
 inline constexpr char ntsModuleEntryName[] = "ChronexPrepareNtsQueries";
-// and CheckPemCertificates.
-using PemCheckEntry = sys::Error (*)(const std::string& text);
-inline constexpr char pemCheckEntryName[] = "ChronexCheckPemCertificates";
+// and KeepPemCertificates.
+using PemKeepEntry = sys::Error (*)(const std::string& path, const std::string& text);
+inline constexpr char pemKeepEntryName[] = "ChronexKeepPemCertificates";
