@@ -9,11 +9,23 @@ sync=build/default/chronex-sync # relative: tables show it as typed
 chronyd_env=()
 
 # Installs what is missing, unpacks chrony, and builds chronex-sync (configuring once, without
-# the tests; the build itself is incremental, so the binary measured is the current code).
+# the tests; the build itself is incremental, so the binary measured is the current code). The
+# build tree is shared: the build holds its lock, so that no program is replaced while another's
+# test runs it.
 bench_build() {
     scripts/setup --tests
     [ -f build/default/CMakeCache.txt ] || cmake --preset default >/dev/null
-    cmake --build --preset default --target chronex-sync >/dev/null
+    flock /tmp/chronex-build.lock cmake --build --preset default --target chronex-sync >/dev/null
+}
+
+# bench_c_program SOURCE NAME [OPTION...]: builds the benchmarks' own C program bench/SOURCE.c
+# as build/bench/NAME, as a C program of the system is built, with the compiler's options given
+# (libraries, definitions).
+bench_c_program() {
+    local source=$1 name=$2
+    shift 2
+    mkdir -p build/bench
+    cc -O2 -Wall -Wextra -std=c11 -D_GNU_SOURCE "bench/$source.c" -o "build/bench/$name" "$@"
 }
 
 # Runs the command given (the script itself, again) in a network namespace of its own and
@@ -69,4 +81,51 @@ bench_chronyd() {
     cat "$tmp/chronyd-$address.log" >&2
     echo "chronyd on $address does not answer" >&2
     exit 1
+}
+
+# bench_peak_rss RUNS COMMAND...: the median of the command's peak resident memory over RUNS
+# runs, in KiB (/usr/bin/time), its output dropped.
+bench_peak_rss() {
+    local runs=$1
+    shift
+    for _ in $(seq "$runs"); do
+        /usr/bin/time -f %M -o "$tmp/rss" "$@" >/dev/null
+        cat "$tmp/rss"
+    done | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# bench_rounds ROUNDS RUNS NAME COMMAND [NAME COMMAND...]: times each command RUNS times in all
+# (no shell between), in ROUNDS hyperfine invocations whose order of commands turns by one each
+# round, so that a machine that slows down or speeds up meanwhile weighs on every command
+# alike. Each run's wall time lands in $tmp/times, a line "NAME SECONDS" each.
+bench_rounds() {
+    local rounds=$1 runs=$2
+    shift 2
+    local names=() commands=()
+    while [ $# -gt 0 ]; do
+        names+=("$1") commands+=("$2")
+        shift 2
+    done
+    local n=${#names[@]} per=$(((runs + rounds - 1) / rounds)) round i k
+    : >"$tmp/times"
+    for ((round = 0; round < rounds; round++)); do
+        local order=()
+        for ((i = 0; i < n; i++)); do
+            k=$(((i + round) % n))
+            order+=(-n "${names[k]}" "${commands[k]}")
+        done
+        hyperfine --shell=none --warmup 3 --runs "$per" --style basic \
+            --export-json "$tmp/round.json" "${order[@]}" >&2
+        # Each command's times, one a line, in hyperfine's JSON.
+        awk '/"command":/ { sub(/.*"command": "/, ""); sub(/",?$/, ""); name = $0 }
+            /"times":/ { inside = 1; next }
+            inside && /]/ { inside = 0 }
+            inside { gsub(/[ ,]/, ""); print name, $0 }' "$tmp/round.json" >>"$tmp/times"
+    done
+}
+
+# bench_median NAME: the median wall time in ms of NAME's runs in $tmp/times.
+bench_median() {
+    awk -v n="$1" '$1 == n { print $2 * 1000 }' "$tmp/times" | sort -g |
+        awk '{ v[NR] = $1 } END { printf "%.3f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
