@@ -193,7 +193,9 @@ TEST_F(ApartChildTest, ChronexSyncExeKeepsTheRightAndItsChildRunsTheExchange) {
     ::CloseHandle(program.hThread);
     ::CloseHandle(program.hProcess);
     EXPECT_EQ(1u, exitCode);
-    EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 10060\r\n", output);
+    EXPECT_EQ("Failed to retreive time from NTP server, GetLastError returned 10060\r\n"
+              "(no reply within 5 seconds)\r\n",
+              output);
 }
 
 } // namespace
