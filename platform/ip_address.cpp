@@ -169,13 +169,6 @@ std::string AddressText(const IpAddress& address) {
     return text;
 }
 
-std::string AddressWithPort(const IpAddress& address, std::uint16_t port) {
-    const std::string host = AddressText(address);
-    const std::string number = std::to_string(port);
-    return address.family == IpAddress::Family::v6 ? "[" + host + "]:" + number
-                                                   : host + ":" + number;
-}
-
 bool ReadIPv6(std::wstring_view text, IpAddress& address) {
     std::vector<std::uint8_t> head, tail;
     const std::size_t gap = text.find(L"::");

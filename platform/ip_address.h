@@ -29,8 +29,6 @@ std::uint32_t IPv4Bits(const IpAddress& address);
 // Dotted, or RFC 5952's form (lower case, the longest run of two or more zero groups as "::",
 // the first of runs alike, IPv4-mapped addresses ending dotted); empty for none.
 std::string AddressText(const IpAddress& address);
-// The same, an IPv6 address in brackets, then ":" and the port.
-std::string AddressWithPort(const IpAddress& address, std::uint16_t port);
 
 // Of a resolver's answer, in its order, the first IPv4 address and then the first IPv6 one,
 // where there is one.

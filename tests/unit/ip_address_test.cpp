@@ -62,11 +62,9 @@ TEST(IpAddressTest, TextThatIsNoIPv6AddressIsRefused) {
     }
 }
 
-TEST(IpAddressTest, APortFollowsAnIPv6AddressInBrackets) {
+TEST(IpAddressTest, AnIPv4AddressIsItsFourBytesDotted) {
     sys::IpAddress v6, v4 = sys::IPv4Address(0x0100007F);
     ASSERT_TRUE(sys::ReadIPv6(L"::1", v6));
-    EXPECT_EQ("[::1]:4460", sys::AddressWithPort(v6, 4460));
-    EXPECT_EQ("127.0.0.1:123", sys::AddressWithPort(v4, 123));
     EXPECT_EQ("127.0.0.1", sys::AddressText(v4));
     EXPECT_EQ(0x0100007Fu, sys::IPv4Bits(v4));
     EXPECT_EQ(0u, sys::IPv4Bits(v6));
